@@ -1,0 +1,106 @@
+// Base of every behaviour attached to a node, with the engine's lifecycle calls.
+//
+// Lifecycle (see docs/architecture.md for the whole frame):
+//   Awake      once, when the component comes into being on an active node of a live scene
+//              (for a scene load: for every object of the scene before any Start);
+//              deferred to the first activation when the node is inactive.
+//   OnEnable   after Awake and on every re-enable (node switched on, or enabled = true).
+//   Start      once, before the component's first Update, only while enabled.
+//   Update / LateUpdate / FixedUpdate  every frame (fixed step) while enabled and active.
+//   OnDisable  when disabled or its node switched off; OnDestroy when destroyed.
+#pragma once
+
+#include "engine/FieldVisitor.h"
+#include "engine/Math.h"
+#include "engine/Node.h"
+#include "engine/Object.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Collider;
+class Routine;
+class World;
+
+// Inside a component class: gives it its type name for files, dumps and the registry.
+#define QT_COMPONENT(Type)                                                         \
+ public:                                                                           \
+  static constexpr const char* kTypeName = #Type;                                  \
+  const char* TypeName() const override { return kTypeName; }                      \
+  std::unique_ptr<::engine::Component> NewSame() const override { return std::make_unique<Type>(); } \
+                                                                                   \
+ private:
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  virtual const char* TypeName() const = 0;
+  // A fresh component of the same type (template copies then copy the fields across).
+  virtual std::unique_ptr<Component> NewSame() const = 0;
+  // Declares every serialised field (see FieldVisitor.h). The default declares none.
+  virtual void Fields(FieldVisitor& v);
+
+  Node* GetNode() const { return node_; }
+  Node* transform() const { return node_; }  // the node carries the transform
+  World* GetWorld() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  // Enabled and on a node active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const {
+    return node_->GetComponent<T>();
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    return node_->GetComponentInChildren<T>(includeInactive);
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    return node_->GetComponentInParent<T>();
+  }
+
+  // Timed routines owned by this component (see Routine.h). A routine runs synchronously up
+  // to its first wait; it ends when this component is destroyed or its node switched off.
+  void StartCoroutine(Routine routine);
+  void StopAllCoroutines();
+
+  // --- lifecycle calls, overridden by behaviours ---
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // The primary pointer went down over a collider on this node (nearest hit of the main camera).
+  virtual void OnMouseDown() {}
+  // Trigger contacts, once per fixed step (`other` is the collider touching this node's trigger).
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
+  // Application events: pause(true/false), focus(true/false), quit.
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Node;
+  friend class World;
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
+  std::uint64_t createdFrame_ = 0;
+};
+
+}  // namespace engine

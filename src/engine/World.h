@@ -1,0 +1,198 @@
+// The world a game lives in: loaded scenes, time, the frame loop and the engine services.
+// The game reaches every engine service through its world (Component::GetWorld, or
+// World::Current() for the static Get() accessors of once-per-scene components).
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Node.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class TweenService;
+
+// Builds a scene's content into `scene` (which is not live yet). Returns false with a message
+// on failure; the half-built scene is then thrown away.
+using SceneBuilder = std::function<bool(World& world, Scene& scene, std::string& error)>;
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world whose frame is running (or the one most recently made current).
+  static World* Current();
+  void MakeCurrent();
+
+  Time& GetTime() { return time_; }
+  const Time& GetTime() const { return time_; }
+  TweenService& Tweens() { return *tweens_; }
+  RoutineScheduler& Routines() { return routines_; }
+
+  // --- nodes ---
+  // A new active node: under `parent` when given, else a root of the active scene.
+  Node* CreateNode(std::string name, Node* parent = nullptr);
+  // A new root node in `scene` (live or holder).
+  Node* CreateNodeIn(Scene& scene, std::string name);
+  // Copies a node tree with its components. References inside the tree are remapped to the
+  // copies; references outside stay. The copy is placed under `parent` (or as a root of the
+  // active scene) keeping the template's world pose when worldPoseFromTemplate, and is live.
+  Node* Instantiate(const Node& original, Node* parent = nullptr, bool worldPoseFromTemplate = false);
+  Node* Instantiate(const Node& original, Vec3 position, Quat rotation, Node* parent = nullptr);
+  // Deferred destroy of a node (with its subtree) or a component: done at the end of the frame.
+  void Destroy(Object* object);
+  void Destroy(Object* object, double delaySeconds);
+  // Destroys at once. Not while the object's own calls are on the stack.
+  void DestroyImmediate(Object* object);
+  // Marks a root node (or the root of a node) to survive single scene loads.
+  void DontDestroyOnLoad(Node* node);
+
+  // Every component of type T on an active node of the loaded scenes, enabled or not, in a
+  // stable order (scene load order, then tree order).
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    ForEachLoadedNode(includeInactive, [&](const Node& n) {
+      for (auto& c : n.Components()) {
+        if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+      }
+    });
+    return out;
+  }
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    T* found = nullptr;
+    ForEachLoadedNodeUntil(includeInactive, [&](const Node& n) {
+      found = n.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  // First active node with this tag, or nullptr.
+  Node* FindWithTag(std::string_view tag) const;
+  std::vector<Node*> FindAllWithTag(std::string_view tag) const;
+  // A node by dump path ("Level/Kostka/Sides/Side#2") in any loaded scene.
+  Node* FindByPath(std::string_view path) const;
+
+  // --- scenes ---
+  void SetBuildList(std::vector<std::string> sceneNames);
+  const std::vector<std::string>& BuildList() const { return buildList_; }
+  int SceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
+  int BuildIndexOf(std::string_view name) const;
+  void SetSceneBuilder(SceneBuilder builder) { builder_ = std::move(builder); }
+  // Single load: at the end of this frame every loaded scene is unloaded (survivors stay) and
+  // the new one becomes active. Time since level load restarts at 0.
+  void LoadScene(int buildIndex);
+  void LoadScene(std::string_view name);
+  // Additive asynchronous load; the active scene does not change.
+  std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(int buildIndex);
+  std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(std::string_view name);
+  // Loads a scene right now with the builder (used at start-up and by tools). False on error.
+  bool LoadSceneNow(int buildIndex, bool additive, std::string* error = nullptr);
+  bool LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error = nullptr);
+  Scene* ActiveScene() const { return activeScene_; }
+  void SetActiveScene(Scene* scene) { activeScene_ = scene; }
+  // Loaded scenes in load order, the survivors' scene first when it holds nodes.
+  std::vector<Scene*> LoadedScenes() const;
+  Scene& SurvivorScene() { return *survivors_; }
+  // A non-live scene for templates (prefabs); owned by the world, never listed as loaded.
+  Scene& CreateHolderScene(std::string name);
+
+  // --- the frame ---
+  // Hooks the front end sets: input sampling at the start of the frame, the physics/trigger
+  // step inside each fixed step, pointer-on-collider dispatch, and drawing.
+  std::function<void(World&)> onSampleInput;
+  std::function<void(World&)> onFixedStep;
+  std::function<void(World&)> onPointerEvents;
+  std::function<void(World&)> onRender;
+  // Runs one frame of `unscaledDt` real seconds (clamped to maximumDeltaTime).
+  void Step(float unscaledDt);
+
+  // Application events, delivered between frames to every active component.
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool focused);
+  void SendApplicationQuit();
+
+  // --- log ---
+  // The game's plain log lines, in order.
+  void Log(std::string line);
+  const std::vector<std::string>& LogLines() const { return log_; }
+  std::function<void(const std::string&)> onLog;
+
+  // --- internal, for Node/Component ---
+  void RegisterComponent(Component* c);
+  void ActivateSubtree(Node& node);
+  void DeactivateSubtree(Node& node);
+  void ComponentEnabledChanged(Component& c);
+
+ private:
+  template <class Fn>
+  void ForEachLoadedNode(bool includeInactive, Fn&& fn) const {
+    ForEachLoadedNodeUntil(includeInactive, [&](const Node& n) {
+      fn(n);
+      return true;
+    });
+  }
+  template <class Fn>
+  void ForEachLoadedNodeUntil(bool includeInactive, Fn&& fn) const {
+    for (Scene* s : LoadedScenes()) {
+      for (auto& root : s->Roots()) {
+        if (!root->ForEachInTree(includeInactive, fn)) return;
+      }
+    }
+  }
+
+  void RunStartPhase(std::size_t count);
+  void RunEndOfFrame();
+  void FlushDestroys();
+  void DestroyNow(Object* object);
+  void DestroyNodeTree(Node& node);
+  void ApplyPendingLoads();
+  Scene* BuildScene(std::string_view name, int buildIndex, std::string* error);
+  void GoLive(Scene& scene);
+  void CallAwakeIfNeeded(Component& c);
+  void CallEnable(Component& c);
+  void CallDisable(Component& c);
+  void CompactComponents();
+
+  Time time_;
+  std::unique_ptr<TweenService> tweens_;
+  RoutineScheduler routines_;
+  std::vector<std::string> buildList_;
+  SceneBuilder builder_;
+  std::vector<std::unique_ptr<Scene>> scenes_;   // loaded, in load order
+  std::unique_ptr<Scene> survivors_;              // don't-destroy-on-load nodes
+  std::vector<std::unique_ptr<Scene>> holders_;   // prefab templates
+  Scene* activeScene_ = nullptr;
+
+  std::vector<Component*> components_;  // creation order; nullptr once destroyed
+  bool componentsHaveHoles_ = false;
+  std::vector<std::shared_ptr<detail::ObjectLife>> pendingDestroy_;
+  struct TimedDestroy {
+    std::shared_ptr<detail::ObjectLife> target;
+    double at;
+  };
+  std::vector<TimedDestroy> timedDestroy_;
+  struct PendingLoad {
+    int buildIndex;
+    std::string name;
+    bool additive;
+    std::shared_ptr<AsyncOperation> op;
+    std::uint64_t notBeforeFrame;
+  };
+  std::vector<PendingLoad> pendingLoads_;
+  double fixedAccumulator_ = 0.0;
+  std::vector<std::string> log_;
+};
+
+}  // namespace engine

@@ -100,6 +100,8 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
+  bool registered_ = false;
+  std::size_t registryIndex_ = 0;  // slot in the world's update list while registered
   std::uint64_t createdFrame_ = 0;
 };
 

@@ -183,6 +183,8 @@ class Node final : public Object {
   void MarkTransformDirty();
   void UpdateWorld() const;
   void RecomputeActiveInHierarchy(bool notify);
+  // Recomputes activeInHierarchy for the whole subtree without any calls.
+  void RefreshActiveFlags();
   void SetSceneRecursive(Scene* scene);
   std::unique_ptr<Node> DetachFromParent();
 

@@ -142,7 +142,7 @@ class RoutineScheduler {
     Routine::HandleType root;
     bool stopped = false;
   };
-  void Resume(Entry& e, Routine::HandleType innermost);
+  void RunPhase(WaitKind phase);
   bool Ready(Routine::promise_type& p, WaitKind phase) const;
   void Sweep();
 

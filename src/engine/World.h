@@ -19,6 +19,8 @@ namespace engine {
 
 class TweenService;
 
+enum class ApplicationEvent { Pause, Resume, FocusGained, FocusLost, Quit };
+
 // Builds a scene's content into `scene` (which is not live yet). Returns false with a message
 // on failure; the half-built scene is then thrown away.
 using SceneBuilder = std::function<bool(World& world, Scene& scene, std::string& error)>;
@@ -122,6 +124,8 @@ class World {
   void SendApplicationPause(bool paused);
   void SendApplicationFocus(bool focused);
   void SendApplicationQuit();
+  // Engine services that persist state (the stores) listen here; called before components.
+  std::function<void(ApplicationEvent)> onApplicationEvent;
 
   // --- log ---
   // The game's plain log lines, in order.
@@ -160,6 +164,8 @@ class World {
   void ApplyPendingLoads();
   Scene* BuildScene(std::string_view name, int buildIndex, std::string* error);
   void GoLive(Scene& scene);
+  Scene& EnsureActiveScene();
+  void UnloadScene(Scene& scene);
   void CallAwakeIfNeeded(Component& c);
   void CallEnable(Component& c);
   void CallDisable(Component& c);
@@ -191,6 +197,8 @@ class World {
     std::uint64_t notBeforeFrame;
   };
   std::vector<PendingLoad> pendingLoads_;
+  std::uint64_t AsyncReadyFrame() const;
+  bool inFrame_ = false;
   double fixedAccumulator_ = 0.0;
   std::vector<std::string> log_;
 };

@@ -1,0 +1,715 @@
+// The world: scenes, lifecycle calls, deferred destruction and the frame loop.
+#include "engine/World.h"
+
+#include "engine/FieldCopy.h"
+#include "engine/Tween.h"
+
+#include <algorithm>
+#include <cassert>
+#include <exception>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+thread_local World* g_current = nullptr;
+
+// Lifecycle calls never take the frame down: a throwing component is logged and skipped.
+template <class Fn>
+void Guarded(World& w, Component& c, const char* what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    w.Log(std::string(c.TypeName()) + "." + what + " threw: " + e.what());
+  } catch (...) {
+    w.Log(std::string(c.TypeName()) + "." + what + " threw");
+  }
+}
+}  // namespace
+
+World::World() : tweens_(std::make_unique<TweenService>()), routines_(*this) {
+  survivors_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
+  survivors_->live_ = true;
+  MakeCurrent();
+}
+
+World::~World() {
+  World* previous = g_current;
+  g_current = this;
+  routines_.StopEverything();
+  tweens_->KillAll(false);
+  scenes_.clear();
+  survivors_.reset();
+  holders_.clear();
+  g_current = previous == this ? nullptr : previous;
+}
+
+World* World::Current() { return g_current; }
+void World::MakeCurrent() { g_current = this; }
+
+// --- nodes ---
+
+Node* World::CreateNodeIn(Scene& scene, std::string name) {
+  auto node = std::unique_ptr<Node>(new Node(this, std::move(name)));
+  Node* raw = node.get();
+  raw->scene_ = &scene;
+  scene.roots_.push_back(std::move(node));
+  return raw;
+}
+
+Node* World::CreateNode(std::string name, Node* parent) {
+  if (parent) {
+    auto node = std::unique_ptr<Node>(new Node(this, std::move(name)));
+    Node* raw = node.get();
+    raw->parent_ = parent;
+    raw->scene_ = parent->scene_;
+    raw->activeInHierarchy_ = parent->activeInHierarchy_;
+    parent->children_.push_back(std::move(node));
+    return raw;
+  }
+  return CreateNodeIn(EnsureActiveScene(), std::move(name));
+}
+
+Scene& World::EnsureActiveScene() {
+  if (!activeScene_) {
+    // Nothing loaded yet: start an empty scene so new nodes have a home.
+    auto scene = std::make_unique<Scene>(*this, "Untitled", -1);
+    scene->live_ = true;
+    activeScene_ = scene.get();
+    scenes_.push_back(std::move(scene));
+  }
+  return *activeScene_;
+}
+
+Node* World::Instantiate(const Node& original, Vec3 position, Quat rotation, Node* parent) {
+  Node* n = Instantiate(original, parent, false);
+  n->SetPositionAndRotation(position, rotation);
+  return n;
+}
+
+Node* World::Instantiate(const Node& original, Node* parent, bool worldPoseFromTemplate) {
+  std::unordered_map<const Object*, Object*> map;
+  std::vector<std::pair<const Component*, Component*>> comps;
+
+  // 1. Copy the node tree, detached (no scene), so nothing wakes before its fields are set.
+  struct Builder {
+    World& world;
+    std::unordered_map<const Object*, Object*>& map;
+    std::vector<std::pair<const Component*, Component*>>& comps;
+    std::unique_ptr<Node> Copy(const Node& src, Node* parentCopy) {
+      auto copy = std::unique_ptr<Node>(new Node(&world, src.Name()));
+      Node* c = copy.get();
+      c->tag_ = src.tag_;
+      c->layer_ = src.layer_;
+      c->activeSelf_ = src.activeSelf_;
+      c->localPosition_ = src.localPosition_;
+      c->localRotation_ = src.localRotation_;
+      c->localScale_ = src.localScale_;
+      c->parent_ = parentCopy;
+      map[&src] = c;
+      for (auto& comp : src.components_) {
+        auto fresh = comp->NewSame();
+        fresh->enabled_ = comp->enabled_;
+        fresh->node_ = c;
+        map[comp.get()] = fresh.get();
+        comps.emplace_back(comp.get(), fresh.get());
+        c->components_.push_back(std::move(fresh));
+      }
+      for (auto& child : src.children_) c->children_.push_back(Copy(*child, c));
+      return copy;
+    }
+  } builder{*this, map, comps};
+  std::unique_ptr<Node> root = builder.Copy(original, nullptr);
+
+  // 2. Fields, with references into the template pointing at the copies.
+  RefRemap remap = [&map](Object* o) -> Object* {
+    if (!o) return nullptr;
+    auto it = map.find(o);
+    return it == map.end() ? o : it->second;
+  };
+  for (auto& [from, to] : comps) CopyFields(const_cast<Component&>(*from), *to, remap);
+
+  // 3. Place it, then let it wake up.
+  Node* raw = root.get();
+  Scene* scene = parent ? parent->scene_ : &EnsureActiveScene();
+  raw->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(std::move(root));
+  } else {
+    scene->roots_.push_back(std::move(root));
+  }
+  raw->SetSceneRecursive(scene);
+  raw->worldDirty_ = false;
+  raw->MarkTransformDirty();
+  if (!parent || worldPoseFromTemplate) {
+    raw->SetPosition(original.Position());
+    raw->SetRotation(original.Rotation());
+  }
+  raw->RefreshActiveFlags();
+  if (scene->IsLive()) {
+    raw->ForEachInTree(true, [&](const Node& n) {
+      for (auto& c : n.components_) RegisterComponent(c.get());
+      return true;
+    });
+  }
+  return raw;
+}
+
+void World::Destroy(Object* object) {
+  if (!object || object->IsDestroyPending()) return;
+  object->MarkDestroyPending();
+  if (auto* n = dynamic_cast<Node*>(object)) {
+    n->ForEachInTree(true, [](const Node& d) {
+      const_cast<Node&>(d).MarkDestroyPending();
+      for (auto& c : d.components_) c->MarkDestroyPending();
+      return true;
+    });
+  }
+  pendingDestroy_.push_back(object->Life());
+}
+
+void World::Destroy(Object* object, double delaySeconds) {
+  if (!object) return;
+  if (delaySeconds <= 0) {
+    Destroy(object);
+    return;
+  }
+  timedDestroy_.push_back({object->Life(), time_.time + delaySeconds});
+}
+
+void World::DestroyImmediate(Object* object) {
+  if (!object) return;
+  DestroyNow(object);
+}
+
+void World::DontDestroyOnLoad(Node* node) {
+  if (!node) return;
+  Node* root = node->Root();
+  if (root->scene_ == survivors_.get()) {
+    root->dontDestroyOnLoad_ = true;
+    return;
+  }
+  Scene* from = root->scene_;
+  auto& list = from->roots_;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == root) {
+      survivors_->roots_.push_back(std::move(*it));
+      list.erase(it);
+      break;
+    }
+  }
+  root->SetSceneRecursive(survivors_.get());
+  root->dontDestroyOnLoad_ = true;
+}
+
+Node* World::FindWithTag(std::string_view tag) const {
+  Node* found = nullptr;
+  ForEachLoadedNodeUntil(false, [&](const Node& n) {
+    if (n.CompareTag(tag)) found = const_cast<Node*>(&n);
+    return found == nullptr;
+  });
+  return found;
+}
+
+std::vector<Node*> World::FindAllWithTag(std::string_view tag) const {
+  std::vector<Node*> out;
+  ForEachLoadedNode(false, [&](const Node& n) {
+    if (n.CompareTag(tag)) out.push_back(const_cast<Node*>(&n));
+  });
+  return out;
+}
+
+namespace {
+// "Side#2" -> ("Side", 2); "Side" -> ("Side", 1).
+std::pair<std::string_view, int> SplitOccurrence(std::string_view part) {
+  auto hash = part.rfind('#');
+  if (hash == std::string_view::npos || hash + 1 >= part.size()) return {part, 1};
+  int n = 0;
+  for (std::size_t i = hash + 1; i < part.size(); ++i) {
+    if (part[i] < '0' || part[i] > '9') return {part, 1};
+    n = n * 10 + (part[i] - '0');
+  }
+  return {part.substr(0, hash), n < 1 ? 1 : n};
+}
+template <class List>
+Node* NthNamed(const List& list, std::string_view part) {
+  auto exact = std::find_if(list.begin(), list.end(), [&](auto& n) { return n->Name() == part; });
+  auto [name, nth] = SplitOccurrence(part);
+  int seen = 0;
+  for (auto& n : list) {
+    if (n->Name() == name && ++seen == nth) return n.get();
+  }
+  return exact != list.end() ? exact->get() : nullptr;  // a name that itself contains '#'
+}
+}  // namespace
+
+Node* World::FindByPath(std::string_view path) const {
+  for (Scene* s : LoadedScenes()) {
+    std::string_view rest = path;
+    auto slash = rest.find('/');
+    Node* cur = NthNamed(s->Roots(), rest.substr(0, slash));
+    while (cur && slash != std::string_view::npos) {
+      rest.remove_prefix(slash + 1);
+      slash = rest.find('/');
+      cur = NthNamed(cur->Children(), rest.substr(0, slash));
+    }
+    if (cur) return cur;
+  }
+  return nullptr;
+}
+
+// --- lifecycle ---
+
+void World::RegisterComponent(Component* c) {
+  Node* n = c->node_;
+  if (!n || !n->scene_ || !n->scene_->IsLive() || c->registered_) return;
+  c->registered_ = true;
+  c->registryIndex_ = components_.size();
+  c->createdFrame_ = time_.frameCount;
+  components_.push_back(c);
+  if (n->activeInHierarchy_) {
+    CallAwakeIfNeeded(*c);
+    if (c->enabled_ && c->node_ && !c->IsDestroyPending()) CallEnable(*c);
+  }
+}
+
+void World::CallAwakeIfNeeded(Component& c) {
+  if (c.awoken_) return;
+  c.awoken_ = true;
+  Guarded(*this, c, "Awake", [&] { c.Awake(); });
+}
+
+void World::CallEnable(Component& c) {
+  if (c.enabledCalled_) return;
+  c.enabledCalled_ = true;
+  Guarded(*this, c, "OnEnable", [&] { c.OnEnable(); });
+}
+
+void World::CallDisable(Component& c) {
+  if (!c.enabledCalled_) return;
+  c.enabledCalled_ = false;
+  Guarded(*this, c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void World::ActivateSubtree(Node& node) {
+  // Collect first: the calls may change the tree.
+  std::vector<Handle<Component>> list;
+  node.ForEachInTree(false, [&](const Node& n) {
+    for (auto& c : n.components_) list.emplace_back(c.get());
+    return true;
+  });
+  for (auto& h : list) {
+    Component* c = h.Get();
+    if (!c || !c->node_->activeInHierarchy_) continue;
+    if (!c->registered_) {
+      RegisterComponent(c);
+      continue;
+    }
+    CallAwakeIfNeeded(*c);
+    if (c->enabled_) CallEnable(*c);
+  }
+}
+
+void World::DeactivateSubtree(Node& node) {
+  std::vector<Handle<Component>> list;
+  node.ForEachInTree(false, [&](const Node& n) {
+    for (auto& c : n.components_) list.emplace_back(c.get());
+    return true;
+  });
+  for (auto& h : list) {
+    Component* c = h.Get();
+    if (!c) continue;
+    routines_.StopAll(c);  // switching a node off ends its routines for good
+    CallDisable(*c);
+  }
+}
+
+void World::ComponentEnabledChanged(Component& c) {
+  if (!c.registered_ || !c.node_->activeInHierarchy_) return;
+  if (c.enabled_) {
+    CallAwakeIfNeeded(c);
+    CallEnable(c);
+  } else {
+    CallDisable(c);
+  }
+}
+
+void World::DestroyNodeTree(Node& node) {
+  // Calls first for the whole subtree, while everything still exists.
+  std::vector<Handle<Component>> list;
+  node.ForEachInTree(true, [&](const Node& n) {
+    const_cast<Node&>(n).MarkDestroyPending();
+    for (auto& c : n.components_) list.emplace_back(c.get());
+    return true;
+  });
+  for (auto& h : list) {
+    Component* c = h.Get();
+    if (!c) continue;
+    c->MarkDestroyPending();
+    routines_.StopAll(c);
+    if (c->node_->activeInHierarchy_) CallDisable(*c);
+    if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
+  }
+  node.ForEachInTree(true, [&](const Node& n) {
+    for (auto& c : n.components_) {
+      if (c->registered_) {
+        components_[c->registryIndex_] = nullptr;
+        componentsHaveHoles_ = true;
+        c->registered_ = false;
+      }
+    }
+    return true;
+  });
+  if (node.scene_ || node.parent_) {
+    auto owned = node.DetachFromParent();
+    owned.reset();
+  }
+}
+
+void World::DestroyNow(Object* object) {
+  if (auto* n = dynamic_cast<Node*>(object)) {
+    DestroyNodeTree(*n);
+    return;
+  }
+  auto* c = dynamic_cast<Component*>(object);
+  if (!c) return;
+  c->MarkDestroyPending();
+  routines_.StopAll(c);
+  if (c->node_ && c->node_->activeInHierarchy_) CallDisable(*c);
+  if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
+  if (c->registered_) {
+    components_[c->registryIndex_] = nullptr;
+    componentsHaveHoles_ = true;
+    c->registered_ = false;
+  }
+  auto& list = c->node_->components_;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == c) {
+      list.erase(it);
+      break;
+    }
+  }
+}
+
+void World::FlushDestroys() {
+  // Destroy calls made by OnDestroy are carried out in the same flush.
+  while (!pendingDestroy_.empty()) {
+    auto batch = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto& life : batch) {
+      if (life->object) DestroyNow(life->object);
+    }
+  }
+}
+
+void World::CompactComponents() {
+  if (!componentsHaveHoles_) return;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c) continue;
+    c->registryIndex_ = out;
+    components_[out++] = c;
+  }
+  components_.resize(out);
+  componentsHaveHoles_ = false;
+}
+
+// --- scenes ---
+
+void World::SetBuildList(std::vector<std::string> sceneNames) { buildList_ = std::move(sceneNames); }
+
+int World::BuildIndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < buildList_.size(); ++i) {
+    if (buildList_[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void World::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
+    Log("scene index " + std::to_string(buildIndex) + " is not in the build list");
+    return;
+  }
+  pendingLoads_.push_back({buildIndex, buildList_[buildIndex], false, nullptr, 0});
+}
+
+void World::LoadScene(std::string_view name) {
+  int index = BuildIndexOf(name);
+  pendingLoads_.push_back({index, std::string(name), false, nullptr, 0});
+}
+
+std::shared_ptr<AsyncOperation> World::LoadSceneAsyncAdditive(int buildIndex) {
+  auto op = std::make_shared<AsyncOperation>();
+  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
+    op->failed = true;
+    op->error = "scene index " + std::to_string(buildIndex) + " is not in the build list";
+    Log(op->error);
+    return op;
+  }
+  pendingLoads_.push_back({buildIndex, buildList_[buildIndex], true, op, AsyncReadyFrame()});
+  return op;
+}
+
+std::shared_ptr<AsyncOperation> World::LoadSceneAsyncAdditive(std::string_view name) {
+  int index = BuildIndexOf(name);
+  auto op = std::make_shared<AsyncOperation>();
+  pendingLoads_.push_back({index, std::string(name), true, op, AsyncReadyFrame()});
+  return op;
+}
+
+std::uint64_t World::AsyncReadyFrame() const {
+  // Loads in the background: done at the end of the frame after the one that asked, at the
+  // earliest (a request between frames belongs to the coming frame).
+  return time_.frameCount + (inFrame_ ? 1 : 2);
+}
+
+Scene* World::BuildScene(std::string_view name, int buildIndex, std::string* error) {
+  auto scene = std::make_unique<Scene>(*this, std::string(name), buildIndex);
+  std::string message;
+  bool ok = false;
+  if (!builder_) {
+    message = "no scene builder installed";
+  } else {
+    ok = builder_(*this, *scene, message);
+  }
+  if (!ok) {
+    if (error) *error = message;
+    Log("scene \"" + std::string(name) + "\" failed to load: " + message);
+    return nullptr;  // the half-built scene goes away here; none of it ever ran
+  }
+  Scene* raw = scene.get();
+  scenes_.push_back(std::move(scene));
+  return raw;
+}
+
+void World::GoLive(Scene& scene) {
+  scene.live_ = true;
+  // Every node's flags, then every component registered; Awake/OnEnable for all of the
+  // scene's objects before any of them starts (Start comes in the next frame).
+  std::vector<Component*> list;
+  for (auto& root : scene.roots_) {
+    root->parent_ = nullptr;
+    root->RefreshActiveFlags();
+    root->ForEachInTree(true, [&](const Node& n) {
+      for (auto& c : n.components_) list.push_back(c.get());
+      return true;
+    });
+  }
+  std::vector<Handle<Component>> handles(list.begin(), list.end());
+  for (auto& h : handles) {
+    if (Component* c = h.Get()) RegisterComponent(c);
+  }
+}
+
+void World::UnloadScene(Scene& scene) {
+  while (!scene.roots_.empty()) DestroyNodeTree(*scene.roots_.back());
+  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
+  if (activeScene_ == &scene) activeScene_ = nullptr;
+  if (it != scenes_.end()) scenes_.erase(it);
+}
+
+bool World::LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error) {
+  if (!additive) {
+    // Roots marked to survive move to the survivors' scene first.
+    for (auto& s : scenes_) {
+      for (std::size_t i = 0; i < s->roots_.size();) {
+        if (s->roots_[i]->dontDestroyOnLoad_) {
+          DontDestroyOnLoad(s->roots_[i].get());
+        } else {
+          ++i;
+        }
+      }
+    }
+  }
+  Scene* scene = BuildScene(name, buildIndex, error);
+  if (!scene) return false;
+  if (!additive) {
+    std::vector<Scene*> old;
+    for (auto& s : scenes_) {
+      if (s.get() != scene) old.push_back(s.get());
+    }
+    for (Scene* s : old) UnloadScene(*s);
+    activeScene_ = scene;
+    time_.timeSinceLevelLoad = 0.0;
+  } else if (!activeScene_) {
+    activeScene_ = scene;
+  }
+  GoLive(*scene);
+  return true;
+}
+
+bool World::LoadSceneNow(int buildIndex, bool additive, std::string* error) {
+  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
+    if (error) *error = "scene index " + std::to_string(buildIndex) + " is not in the build list";
+    return false;
+  }
+  return LoadSceneNow(buildList_[buildIndex], buildIndex, additive, error);
+}
+
+void World::ApplyPendingLoads() {
+  if (pendingLoads_.empty()) return;
+  auto loads = std::move(pendingLoads_);
+  pendingLoads_.clear();
+  // Only the last single load of a frame counts; additive ones wait for their frame.
+  int lastSingle = -1;
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    if (!loads[i].additive) lastSingle = static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    auto& l = loads[i];
+    if (!l.additive) {
+      if (static_cast<int>(i) != lastSingle) continue;
+      std::string err;
+      LoadSceneNow(l.name, l.buildIndex, false, &err);
+      continue;
+    }
+    if (l.notBeforeFrame > time_.frameCount) {
+      pendingLoads_.push_back(std::move(l));
+      continue;
+    }
+    std::string err;
+    if (LoadSceneNow(l.name, l.buildIndex, true, &err)) {
+      l.op->isDone = true;
+      l.op->progress = 1.0f;
+    } else {
+      l.op->failed = true;
+      l.op->error = err;
+      l.op->isDone = true;
+    }
+  }
+}
+
+std::vector<Scene*> World::LoadedScenes() const {
+  std::vector<Scene*> out;
+  for (auto& s : scenes_) out.push_back(s.get());
+  if (!survivors_->roots_.empty()) out.push_back(survivors_.get());
+  return out;
+}
+
+Scene& World::CreateHolderScene(std::string name) {
+  holders_.push_back(std::make_unique<Scene>(*this, std::move(name), -1));
+  return *holders_.back();
+}
+
+// --- the frame ---
+
+void World::RunStartPhase(std::size_t count) {
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c || c->started_ || !c->enabled_ || !c->node_->activeInHierarchy_) continue;
+    c->started_ = true;
+    Guarded(*this, *c, "Start", [&] { c->Start(); });
+  }
+}
+
+void World::Step(float unscaledDt) {
+  MakeCurrent();
+  inFrame_ = true;
+  if (unscaledDt < 0) unscaledDt = 0;
+  if (unscaledDt > time_.maximumDeltaTime) unscaledDt = time_.maximumDeltaTime;
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = unscaledDt;
+  time_.deltaTime = unscaledDt * time_.timeScale;
+  time_.time += time_.deltaTime;
+  time_.unscaledTime += unscaledDt;
+  time_.timeSinceLevelLoad += time_.deltaTime;
+
+  // 1. Input.
+  if (onSampleInput) onSampleInput(*this);
+
+  // 2. Fixed steps (none while the time scale is 0).
+  if (time_.deltaTime > 0 && time_.fixedDeltaTime > 0) {
+    fixedAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-7 >= time_.fixedDeltaTime && steps < 8) {
+      fixedAccumulator_ -= time_.fixedDeltaTime;
+      ++steps;
+      time_.inFixedStep = true;
+      time_.fixedTime += time_.fixedDeltaTime;
+      std::size_t n = components_.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
+          Guarded(*this, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
+      }
+      if (onFixedStep) onFixedStep(*this);
+      time_.inFixedStep = false;
+      routines_.ResumeFixed();
+    }
+    if (steps == 8) fixedAccumulator_ = 0;  // far behind: drop the rest rather than spiral
+  }
+
+  // 3. Pointer events on colliders.
+  if (onPointerEvents) onPointerEvents(*this);
+
+  // 4. First-frame calls, then per-frame calls, for the components that existed at the start.
+  std::size_t count = components_.size();
+  RunStartPhase(count);
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
+      Guarded(*this, *c, "Update", [&] { c->Update(); });
+  }
+
+  // 5. Tweens, 6. timed routines.
+  tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
+  routines_.ResumeFrame();
+
+  // 7. Late per-frame calls.
+  std::size_t lateCount = components_.size();
+  for (std::size_t i = 0; i < lateCount && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
+      Guarded(*this, *c, "LateUpdate", [&] { c->LateUpdate(); });
+  }
+
+  // 8. End of frame: deferred destroys, scene changes.
+  RunEndOfFrame();
+
+  // 9. Drawing, 10. end-of-frame waits.
+  if (onRender) onRender(*this);
+  routines_.ResumeEndOfFrame();
+  inFrame_ = false;
+}
+
+void World::RunEndOfFrame() {
+  if (!timedDestroy_.empty()) {
+    for (auto& t : timedDestroy_) {
+      if (t.target->object && t.at <= time_.time) Destroy(t.target->object);
+    }
+    std::erase_if(timedDestroy_, [&](const TimedDestroy& t) { return !t.target->object || t.at <= time_.time; });
+  }
+  FlushDestroys();
+  ApplyPendingLoads();
+  FlushDestroys();
+  CompactComponents();
+}
+
+void World::SendApplicationPause(bool paused) {
+  if (onApplicationEvent) onApplicationEvent(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
+  for (Component* c : FindObjectsOfType<Component>()) {
+    if (c->awoken_) Guarded(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+  }
+}
+
+void World::SendApplicationFocus(bool focused) {
+  if (onApplicationEvent) onApplicationEvent(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
+  for (Component* c : FindObjectsOfType<Component>()) {
+    if (c->awoken_) Guarded(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
+  }
+}
+
+void World::SendApplicationQuit() {
+  for (Component* c : FindObjectsOfType<Component>()) {
+    if (c->awoken_) Guarded(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  }
+  if (onApplicationEvent) onApplicationEvent(ApplicationEvent::Quit);
+}
+
+void World::Log(std::string line) {
+  if (onLog) onLog(line);
+  log_.push_back(std::move(line));
+}
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+// Component lifecycle order, deferred destroy, handles and searches.
+#include "support/Recorder.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testsupport::AddRecorder;
+using testsupport::Journal;
+using testsupport::RecordingComponent;
+
+namespace {
+constexpr float kDt = 1.0f / 30.0f;
+
+class Spawner : public Component {
+  QT_COMPONENT(Spawner)
+ public:
+  Journal* journal = nullptr;
+  bool spawned = false;
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    journal->push_back("spawn");
+    AddRecorder(GetWorld()->CreateNode("spawned"), *journal, "s");
+    journal->push_back("spawned");
+  }
+};
+
+class SelfDestroyer : public Component {
+  QT_COMPONENT(SelfDestroyer)
+ public:
+  std::size_t foundAfterDestroy = 0;
+  void Update() override {
+    GetWorld()->Destroy(GetNode());
+    foundAfterDestroy = GetWorld()->FindObjectsOfType<SelfDestroyer>().size();
+  }
+};
+}  // namespace
+
+TEST(Lifecycle, CallsComeInTheWrittenOrder) {
+  World w;
+  Journal j;
+  Node* n = w.CreateNode("n");
+  auto* c = AddRecorder(n, j, "c");
+  EXPECT_EQ(j, (Journal{"c.Awake", "c.OnEnable"}));
+  j.clear();
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"c.Start", "c.Update", "c.LateUpdate"}));
+  j.clear();
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"c.Update", "c.LateUpdate"}));
+  j.clear();
+
+  c->SetEnabled(false);
+  w.Step(kDt);
+  c->SetEnabled(true);
+  EXPECT_EQ(j, (Journal{"c.OnDisable", "c.OnEnable"}));
+  j.clear();
+
+  Handle<RecordingComponent> h(c);
+  Handle<Node> hn(n);
+  w.Destroy(n);
+  EXPECT_TRUE(h);  // still there until the end of the frame
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"c.Update", "c.LateUpdate", "c.OnDisable", "c.OnDestroy"}));
+  EXPECT_FALSE(h);
+  EXPECT_FALSE(hn);
+  EXPECT_TRUE(h == nullptr);
+  EXPECT_TRUE(h == Handle<RecordingComponent>());
+}
+
+TEST(Lifecycle, ComponentsCreatedDuringPlayStartNextFrame) {
+  World w;
+  Journal j;
+  auto* sp = w.CreateNode("spawner")->AddComponent<Spawner>();
+  sp->journal = &j;
+  w.Step(kDt);
+  // Created inside Update: woken at once, first Start and Update in the next frame.
+  Journal expectedFirst{"spawn", "s.Awake", "s.OnEnable", "spawned"};
+  EXPECT_EQ(j, expectedFirst);
+  j.clear();
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"s.Start", "s.Update", "s.LateUpdate"}));
+}
+
+TEST(Lifecycle, InactiveNodeDefersAwakeAndDisabledComponentDefersStart) {
+  World w;
+  Journal j;
+  Node* n = w.CreateNode("n");
+  n->SetActive(false);
+  auto* c = n->AddComponent<RecordingComponent>();
+  c->journal = &j;
+  c->label = "c";
+  w.Step(kDt);
+  EXPECT_TRUE(j.empty());
+  c->SetEnabled(false);
+  n->SetActive(true);
+  EXPECT_EQ(j, (Journal{"c.Awake"}));  // woken even though disabled
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"c.Awake"}));  // no Start while disabled
+  c->SetEnabled(true);
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"c.Awake", "c.OnEnable", "c.Start", "c.Update", "c.LateUpdate"}));
+}
+
+TEST(Lifecycle, DeferredDestroyIsStillFoundUntilTheEndOfTheFrame) {
+  World w;
+  auto* d = w.CreateNode("d")->AddComponent<SelfDestroyer>();
+  Handle<SelfDestroyer> h(d);
+  w.Step(kDt);
+  EXPECT_FALSE(h);
+  // The search inside the destroying frame still saw it; afterwards it is gone.
+  EXPECT_TRUE(w.FindObjectsOfType<SelfDestroyer>().empty());
+}
+
+TEST(Lifecycle, DestroyImmediateAndChildrenGoWithTheirParent) {
+  World w;
+  Journal j;
+  Node* parent = w.CreateNode("parent");
+  Node* child = w.CreateNode("child", parent);
+  AddRecorder(child, j, "child");
+  Handle<Node> hc(child);
+  j.clear();
+  w.DestroyImmediate(parent);
+  EXPECT_FALSE(hc);
+  EXPECT_EQ(j, (Journal{"child.OnDisable", "child.OnDestroy"}));
+  w.Step(kDt);  // nothing left to update, nothing crashes
+}
+
+TEST(Lifecycle, DestroyingAComponentLeavesItsNode) {
+  World w;
+  Journal j;
+  Node* n = w.CreateNode("n");
+  auto* c = AddRecorder(n, j, "c");
+  w.Destroy(c);
+  w.Step(kDt);
+  EXPECT_EQ(n->GetComponent<RecordingComponent>(), nullptr);
+  EXPECT_EQ(w.FindByPath("n"), n);
+}
+
+TEST(Lifecycle, FindAllIsStableAndSkipsInactiveNodes) {
+  World w;
+  Journal j;
+  std::vector<RecordingComponent*> made;
+  for (int i = 0; i < 5; ++i) made.push_back(AddRecorder(w.CreateNode("n" + std::to_string(i)), j, "c"));
+  made[2]->SetEnabled(false);                 // disabled components are still found
+  made[3]->GetNode()->SetActive(false);       // inactive nodes are not
+  auto found = w.FindObjectsOfType<RecordingComponent>();
+  EXPECT_EQ(found, (std::vector<RecordingComponent*>{made[0], made[1], made[2], made[4]}));
+  EXPECT_EQ(w.FindObjectsOfType<RecordingComponent>(), found);
+}

@@ -1,0 +1,174 @@
+// Transform hierarchy, re-parenting, lookups and template copies.
+#include "engine/World.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+void ExpectVec(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
+  EXPECT_NEAR(actual.x, expected.x, tol);
+  EXPECT_NEAR(actual.y, expected.y, tol);
+  EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+class CounterComponent : public Component {
+  QT_COMPONENT(CounterComponent)
+ public:
+  int count = 7;
+  Handle<Node> target;
+  Handle<CounterComponent> peer;
+  std::vector<float> weights;
+  void Fields(FieldVisitor& v) override {
+    Field(v, "count", count);
+    Field(v, "target", target);
+    Field(v, "peer", peer);
+    Field(v, "weights", weights);
+  }
+};
+
+}  // namespace
+
+TEST(Node, WorldPoseFollowsParentChain) {
+  World w;
+  Node* parent = w.CreateNode("parent");
+  parent->SetLocalPosition({10, 0, 0});
+  parent->SetLocalRotation(Euler(0, 90, 0));
+  parent->SetLocalScale({2, 2, 2});
+  Node* child = w.CreateNode("child", parent);
+  child->SetLocalPosition({1, 0, 0});
+  // Local x of the parent points to world -z, scaled by 2.
+  ExpectVec(child->Position(), {10, 0, -2});
+  ExpectVec(child->LossyScale(), {2, 2, 2});
+  ExpectVec(child->Right(), {0, 0, -1});
+  ExpectVec(child->Forward(), {1, 0, 0});
+  ExpectVec(parent->InverseTransformPoint(child->Position()), {1, 0, 0});
+  ExpectVec(parent->TransformDirection({1, 0, 0}), {0, 0, -1});
+  ExpectVec(parent->TransformVector({1, 0, 0}), {0, 0, -2});
+
+  // Moving the root moves the whole subtree.
+  parent->SetPosition({0, 5, 0});
+  ExpectVec(child->Position(), {0, 5, -2});
+  child->SetPosition({0, 5, 4});
+  ExpectVec(child->LocalPosition(), {-2, 0, 0});
+}
+
+TEST(Node, SetParentKeepsOrReplacesWorldPose) {
+  World w;
+  Node* parent = w.CreateNode("parent");
+  parent->SetLocalPosition({10, 0, 0});
+  parent->SetLocalRotation(Euler(0, 90, 0));
+  parent->SetLocalScale({2, 2, 2});
+  Node* child = w.CreateNode("child");
+  child->SetPosition({10, 0, 2});
+  child->SetRotation(Euler(0, 90, 0));
+
+  child->SetParent(parent, true);
+  ExpectVec(child->LocalPosition(), {-1, 0, 0});
+  ExpectVec(child->Position(), {10, 0, 2});
+  EXPECT_TRUE(ApproxEqual(child->LocalRotation(), QuatIdentity()));
+  ExpectVec(child->LocalScale(), {0.5f, 0.5f, 0.5f});
+
+  child->SetParent(nullptr, true);
+  ExpectVec(child->LocalPosition(), {10, 0, 2});
+  ExpectVec(child->Position(), {10, 0, 2});
+
+  // Without keeping the world pose the local values stay and the world pose moves.
+  child->SetLocalPosition({1, 0, 0});
+  child->SetParent(parent, false);
+  ExpectVec(child->LocalPosition(), {1, 0, 0});
+  ExpectVec(child->Position(), {10, 0, -2});
+  EXPECT_EQ(parent->ChildCount(), 1u);
+
+  // Refuses cycles.
+  parent->SetParent(child);
+  EXPECT_EQ(parent->Parent(), nullptr);
+}
+
+TEST(Node, RotateAroundAndLocalVersusWorldRotate) {
+  World w;
+  Node* n = w.CreateNode("n");
+  n->SetPosition({2, 0, 0});
+  n->RotateAround({1, 0, 0}, vec3::up, 90);
+  ExpectVec(n->Position(), {1, 0, -1});
+  ExpectVec(n->Forward(), {1, 0, 0});
+
+  Node* a = w.CreateNode("a");
+  a->SetLocalRotation(Euler(0, 90, 0));
+  a->Rotate({90, 0, 0});  // about its own x
+  ExpectVec(a->Forward(), {0, -1, 0});
+  Node* b = w.CreateNode("b");
+  b->SetLocalRotation(Euler(0, 90, 0));
+  b->Rotate({90, 0, 0}, true);  // about world x
+  ExpectVec(b->Forward(), {1, 0, 0});
+}
+
+TEST(Node, FindsByNamePathAndDumpPath) {
+  World w;
+  Node* level = w.CreateNode("Level");
+  Node* sides = w.CreateNode("Sides", level);
+  Node* s1 = w.CreateNode("Side", sides);
+  Node* s2 = w.CreateNode("Side", sides);
+  EXPECT_EQ(level->Find("Sides/Side"), s1);
+  EXPECT_EQ(level->FindDescendant("Side"), s1);
+  EXPECT_EQ(level->Find("Sides/Nope"), nullptr);
+  EXPECT_EQ(w.FindByPath("Level/Sides/Side"), s1);
+  EXPECT_EQ(w.FindByPath("Level/Sides/Side#2"), s2);
+  EXPECT_EQ(w.FindByPath("Level/Sides/Side#3"), nullptr);
+  s2->SetSiblingIndex(0);
+  EXPECT_EQ(w.FindByPath("Level/Sides/Side"), s2);
+}
+
+TEST(Node, ComponentLookupsSkipInactiveDescendants) {
+  World w;
+  Node* root = w.CreateNode("root");
+  Node* a = w.CreateNode("a", root);
+  Node* b = w.CreateNode("b", a);
+  auto* cb = b->AddComponent<CounterComponent>();
+  EXPECT_EQ(root->GetComponentInChildren<CounterComponent>(), cb);
+  EXPECT_EQ(b->GetComponentInParent<CounterComponent>(), cb);
+  EXPECT_EQ(root->GetComponent<CounterComponent>(), nullptr);
+  a->SetActive(false);
+  EXPECT_FALSE(b->ActiveInHierarchy());
+  EXPECT_TRUE(b->ActiveSelf());
+  EXPECT_EQ(root->GetComponentInChildren<CounterComponent>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<CounterComponent>(true), cb);
+  EXPECT_TRUE(w.FindObjectsOfType<CounterComponent>().empty());
+  a->SetActive(true);
+  EXPECT_EQ(w.FindObjectsOfType<CounterComponent>().size(), 1u);
+}
+
+TEST(Node, InstantiateCopiesTreeAndRemapsInnerReferences) {
+  World w;
+  Node* outside = w.CreateNode("outside");
+  Node* tmpl = w.CreateNode("tmpl");
+  tmpl->SetPosition({1, 2, 3});
+  Node* inner = w.CreateNode("inner", tmpl);
+  inner->SetActive(false);
+  auto* c = tmpl->AddComponent<CounterComponent>();
+  auto* d = inner->AddComponent<CounterComponent>();
+  c->count = 42;
+  c->target = inner;
+  c->peer = d;
+  c->weights = {0.5f, 1.5f};
+  d->target = outside;
+
+  Node* copy = w.Instantiate(*tmpl);
+  ASSERT_NE(copy, tmpl);
+  ExpectVec(copy->Position(), {1, 2, 3});
+  auto* cc = copy->GetComponent<CounterComponent>();
+  ASSERT_NE(cc, nullptr);
+  EXPECT_EQ(cc->count, 42);
+  EXPECT_EQ(cc->weights, (std::vector<float>{0.5f, 1.5f}));
+  Node* innerCopy = copy->FindChild("inner");
+  ASSERT_NE(innerCopy, nullptr);
+  EXPECT_FALSE(innerCopy->ActiveSelf());
+  EXPECT_EQ(cc->target.Get(), innerCopy);
+  EXPECT_EQ(cc->peer.Get(), innerCopy->GetComponent<CounterComponent>());
+  EXPECT_EQ(innerCopy->GetComponent<CounterComponent>()->target.Get(), outside);
+
+  Node* under = w.Instantiate(*tmpl, outside);
+  EXPECT_EQ(under->Parent(), outside);
+  ExpectVec(under->LocalPosition(), {1, 2, 3});
+}

@@ -41,6 +41,8 @@ World::~World() {
   scenes_.clear();
   survivors_.reset();
   holders_.clear();
+  // Services last (colliders leave the query world as their scenes go), newest first.
+  while (!services_.empty()) services_.pop_back();
   g_current = previous == this ? nullptr : previous;
 }
 
@@ -616,6 +618,7 @@ void World::Step(float unscaledDt) {
   time_.timeSinceLevelLoad += time_.deltaTime;
 
   // 1. Input.
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->OnFrameStart();
   if (onSampleInput) onSampleInput(*this);
 
   // 2. Fixed steps (none while the time scale is 0).
@@ -633,6 +636,7 @@ void World::Step(float unscaledDt) {
         if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
           Guarded(*this, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
       }
+      for (std::size_t s = 0; s < services_.size(); ++s) services_[s].second->OnFixedStep();
       if (onFixedStep) onFixedStep(*this);
       time_.inFixedStep = false;
       routines_.ResumeFixed();
@@ -687,14 +691,14 @@ void World::RunEndOfFrame() {
 }
 
 void World::SendApplicationPause(bool paused) {
-  if (onApplicationEvent) onApplicationEvent(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
+  NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
   for (Component* c : FindObjectsOfType<Component>()) {
     if (c->awoken_) Guarded(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
   }
 }
 
 void World::SendApplicationFocus(bool focused) {
-  if (onApplicationEvent) onApplicationEvent(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
+  NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
   for (Component* c : FindObjectsOfType<Component>()) {
     if (c->awoken_) Guarded(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
   }
@@ -704,7 +708,12 @@ void World::SendApplicationQuit() {
   for (Component* c : FindObjectsOfType<Component>()) {
     if (c->awoken_) Guarded(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
   }
-  if (onApplicationEvent) onApplicationEvent(ApplicationEvent::Quit);
+  NotifyServices(ApplicationEvent::Quit);
+}
+
+void World::NotifyServices(ApplicationEvent e) {
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->OnApplicationEvent(e);
+  if (onApplicationEvent) onApplicationEvent(e);
 }
 
 void World::Log(std::string line) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeindex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,19 @@ namespace engine {
 class TweenService;
 
 enum class ApplicationEvent { Pause, Resume, FocusGained, FocusLost, Quit };
+
+// An engine service living in the world (physics queries, input, audio, stores ...). Services
+// are created on first use with World& and destroyed after every scene, in reverse order.
+class WorldService {
+ public:
+  virtual ~WorldService() = default;
+  // Inside every fixed step, after the components' FixedUpdate.
+  virtual void OnFixedStep() {}
+  // At the start of every frame, before input is sampled by the game.
+  virtual void OnFrameStart() {}
+  // Pause, resume, focus and quit, before the components hear of them.
+  virtual void OnApplicationEvent(ApplicationEvent) {}
+};
 
 // Builds a scene's content into `scene` (which is not live yet). Returns false with a message
 // on failure; the half-built scene is then thrown away.
@@ -40,6 +54,40 @@ class World {
   const Time& GetTime() const { return time_; }
   TweenService& Tweens() { return *tweens_; }
   RoutineScheduler& Routines() { return routines_; }
+
+  // The world's service of type S (derived from WorldService, constructible from World&),
+  // created on first use.
+  template <class S>
+  S& Service() {
+    for (auto& [type, svc] : services_) {
+      if (type == std::type_index(typeid(S))) return static_cast<S&>(*svc);
+    }
+    auto svc = std::make_unique<S>(*this);
+    S& ref = *svc;
+    services_.emplace_back(std::type_index(typeid(S)), std::move(svc));
+    return ref;
+  }
+  // The service if it exists already, else nullptr.
+  template <class S>
+  S* FindService() const {
+    for (auto& [type, svc] : services_) {
+      if (type == std::type_index(typeid(S))) return static_cast<S*>(svc.get());
+    }
+    return nullptr;
+  }
+  // Installs a given implementation (for example a recording audio backend) as S.
+  template <class S>
+  S& InstallService(std::unique_ptr<S> svc) {
+    for (auto& [type, existing] : services_) {
+      if (type == std::type_index(typeid(S))) {
+        existing = std::move(svc);
+        return static_cast<S&>(*existing);
+      }
+    }
+    S& ref = *svc;
+    services_.emplace_back(std::type_index(typeid(S)), std::move(svc));
+    return ref;
+  }
 
   // --- nodes ---
   // A new active node: under `parent` when given, else a root of the active scene.
@@ -170,8 +218,10 @@ class World {
   void CallEnable(Component& c);
   void CallDisable(Component& c);
   void CompactComponents();
+  void NotifyServices(ApplicationEvent e);
 
   Time time_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<WorldService>>> services_;
   std::unique_ptr<TweenService> tweens_;
   RoutineScheduler routines_;
   std::vector<std::string> buildList_;

@@ -1,12 +1,12 @@
 // The tween service: tween state, the per-frame update, sequences, kill and complete.
 #include "engine/Tween.h"
 
-#include "engine/Object.h"
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
+
+#include "engine/Object.h"
 
 namespace engine {
 
@@ -147,8 +147,8 @@ struct PunchCore final : TweenCore {
 };
 
 struct SeqItem {
-  float at = 0;           // start time in the timeline
-  float span = 0;         // all loops of the nested tween; 0 for callbacks
+  float at = 0;                // start time in the timeline
+  float span = 0;              // all loops of the nested tween; 0 for callbacks
   TweenCore* tween = nullptr;  // nullptr: a timeline callback
   TweenCallback callback;
 };
@@ -304,8 +304,8 @@ Tween TweenService::ToAlpha(TweenGetter<Color> get, TweenSetter<Color> set, floa
   return Register<Tween>(std::move(c), target);
 }
 
-Tween TweenService::Punch(TweenGetter<Vec3> get, TweenSetter<Vec3> set, Vec3 punch, float duration, int vibrato,
-                          float elasticity, const Object* target) {
+Tween TweenService::Punch(TweenGetter<Vec3> get, TweenSetter<Vec3> set, Vec3 punch, float duration,
+                          int vibrato, float elasticity, const Object* target) {
   if (duration <= 0) return Tween();
   if (!get || !set) {
     Warn("Punch: a tween needs both a getter and a setter");
@@ -531,7 +531,8 @@ TweenService::Step TweenService::Goto(TweenCore& c, float toPos, int toLoops, Mo
 bool TweenService::StartSequence(SequenceCore& s) {
   bool hasItems = !s.items.empty();
   if (!hasItems && !s.AnyCallback()) return false;
-  std::stable_sort(s.items.begin(), s.items.end(), [](const SeqItem& a, const SeqItem& b) { return a.at < b.at; });
+  std::stable_sort(s.items.begin(), s.items.end(),
+                   [](const SeqItem& a, const SeqItem& b) { return a.at < b.at; });
   return true;
 }
 
@@ -581,7 +582,8 @@ TweenService::Step TweenService::GotoNested(TweenCore& t, float local, Mode mode
     toPos = t.duration;
   } else {
     toLoops = std::min(t.loops, static_cast<int>(local / t.duration));
-    toPos = toLoops >= t.loops ? t.duration : std::max(0.0f, local - static_cast<float>(toLoops) * t.duration);
+    toPos =
+        toLoops >= t.loops ? t.duration : std::max(0.0f, local - static_cast<float>(toLoops) * t.duration);
   }
   return Goto(t, toPos, toLoops, mode);
 }
@@ -809,7 +811,9 @@ void TweenService::SeqInsert(std::uint32_t slot, std::uint32_t gen, Place where,
   if (c->parent) return Warn("Sequence insert: the tween is already in a sequence; ignored");
   if (c->locked) return Warn("Sequence insert: the tween is already running; ignored");
 
-  float pos = where == Place::Append ? s->duration : where == Place::Join ? s->lastInsert : std::max(0.0f, at);
+  float pos = where == Place::Append ? s->duration
+              : where == Place::Join ? s->lastInsert
+                                     : std::max(0.0f, at);
   s->lastInsert = pos;
   // The tween's own delay becomes its offset in the timeline.
   pos += c->delay;
@@ -829,7 +833,8 @@ void TweenService::SeqInsert(std::uint32_t slot, std::uint32_t gen, Place where,
   purgeNeeded_ = true;  // leaves the top-level list at the next purge
 }
 
-void TweenService::SeqCallback(std::uint32_t slot, std::uint32_t gen, bool append, float at, TweenCallback fn) {
+void TweenService::SeqCallback(std::uint32_t slot, std::uint32_t gen, bool append, float at,
+                               TweenCallback fn) {
   SequenceCore* s = EditableSequence(slot, gen, "callback");
   if (!s || !fn) return;
   const float pos = append ? s->duration : std::max(0.0f, at);

@@ -29,14 +29,14 @@
 // used after their service is destroyed.
 #pragma once
 
-#include "engine/Math.h"
-#include "engine/TweenEase.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/Math.h"
+#include "engine/TweenEase.h"
 
 namespace engine {
 
@@ -124,8 +124,8 @@ class TweenService {
   // back (scaled by elasticity) with fewer swings for a smaller vibrato, and ends on the start.
   // Each segment is eased quadratic-out, whatever ease is set. Duration <= 0 makes no tween
   // (the handle is inactive).
-  Tween Punch(TweenGetter<Vec3> get, TweenSetter<Vec3> set, Vec3 punch, float duration,
-              int vibrato = 10, float elasticity = 1, const Object* target = nullptr);
+  Tween Punch(TweenGetter<Vec3> get, TweenSetter<Vec3> set, Vec3 punch, float duration, int vibrato = 10,
+              float elasticity = 1, const Object* target = nullptr);
 
   // A new empty sequence (linear ease). Sequences have no target unless one is given; a
   // sequence built on a node should take that node, so that killing the node's tweens
@@ -208,20 +208,30 @@ class TweenHandle {
   }
 
   // Keeps the overshoot copied at creation.
-  Self& SetEase(Ease ease) { return Do([&] { service_->SetEase(slot_, gen_, ease, nullptr); }); }
+  Self& SetEase(Ease ease) {
+    return Do([&] { service_->SetEase(slot_, gen_, ease, nullptr); });
+  }
   Self& SetEase(Ease ease, float overshoot) {
     return Do([&] { service_->SetEase(slot_, gen_, ease, &overshoot); });
   }
   // For a sequence the delay prepends an interval to its timeline, so it repeats every loop.
-  Self& SetDelay(float seconds) { return Do([&] { service_->SetDelay(slot_, gen_, seconds); }); }
+  Self& SetDelay(float seconds) {
+    return Do([&] { service_->SetDelay(slot_, gen_, seconds); });
+  }
   // loops: total number of plays; -1 repeats for ever (never completes).
   Self& SetLoops(int loops, LoopType = LoopType::Restart) {
     return Do([&] { service_->SetLoops(slot_, gen_, loops); });
   }
-  Self& SetTarget(const Object* target) { return Do([&] { service_->SetTarget(slot_, gen_, target); }); }
+  Self& SetTarget(const Object* target) {
+    return Do([&] { service_->SetTarget(slot_, gen_, target); });
+  }
   // True: advance with unscaled frame time.
-  Self& SetUpdate(bool unscaled) { return Do([&] { service_->SetUnscaled(slot_, gen_, unscaled); }); }
-  Self& SetTimeScale(float scale) { return Do([&] { service_->SetOwnTimeScale(slot_, gen_, scale); }); }
+  Self& SetUpdate(bool unscaled) {
+    return Do([&] { service_->SetUnscaled(slot_, gen_, unscaled); });
+  }
+  Self& SetTimeScale(float scale) {
+    return Do([&] { service_->SetOwnTimeScale(slot_, gen_, scale); });
+  }
 
   Self& OnStart(TweenCallback fn) { return Hook(TweenService::Hook::Start, std::move(fn)); }
   Self& OnUpdate(TweenCallback fn) { return Hook(TweenService::Hook::Update, std::move(fn)); }
@@ -280,11 +290,17 @@ class Sequence : public TweenHandle<Sequence> {
   Sequence() = default;
 
   // At the current end of the timeline.
-  Sequence& Append(const Tween& t) { return Do([&] { service_->SeqInsert(slot_, gen_, TweenService::Place::Append, 0, t); }); }
+  Sequence& Append(const Tween& t) {
+    return Do([&] { service_->SeqInsert(slot_, gen_, TweenService::Place::Append, 0, t); });
+  }
   // At the start time of the item added last.
-  Sequence& Join(const Tween& t) { return Do([&] { service_->SeqInsert(slot_, gen_, TweenService::Place::Join, 0, t); }); }
+  Sequence& Join(const Tween& t) {
+    return Do([&] { service_->SeqInsert(slot_, gen_, TweenService::Place::Join, 0, t); });
+  }
   // At an absolute time (seconds from the start of the timeline).
-  Sequence& Insert(float at, const Tween& t) { return Do([&] { service_->SeqInsert(slot_, gen_, TweenService::Place::At, at, t); }); }
+  Sequence& Insert(float at, const Tween& t) {
+    return Do([&] { service_->SeqInsert(slot_, gen_, TweenService::Place::At, at, t); });
+  }
   Sequence& AppendInterval(float seconds) {
     return Do([&] { service_->SeqInterval(slot_, gen_, false, seconds); });
   }

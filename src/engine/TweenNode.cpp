@@ -1,9 +1,9 @@
 // Node shortcuts: getters and setters on a node's transform, guarded by a handle to the node.
 #include "engine/TweenNode.h"
 
-#include "engine/Node.h"
-
 #include <stdexcept>
+
+#include "engine/Node.h"
 
 namespace engine {
 
@@ -44,10 +44,9 @@ Tween Axis(TweenService& tw, Node* node, int axis, bool local, float end, float 
 Tween Rotation(TweenService& tw, Node* node, bool local, Vec3 euler, float duration, RotateMode mode) {
   if (!node) return Tween();
   Handle<Node> h(node);
-  return tw.ToRotation(
-      [h, local] { return local ? Live(h).LocalRotation() : Live(h).Rotation(); },
-      [h, local](Quat q) { local ? Live(h).SetLocalRotation(q) : Live(h).SetRotation(q); }, euler, duration,
-      mode, node);
+  return tw.ToRotation([h, local] { return local ? Live(h).LocalRotation() : Live(h).Rotation(); },
+                       [h, local](Quat q) { local ? Live(h).SetLocalRotation(q) : Live(h).SetRotation(q); },
+                       euler, duration, mode, node);
 }
 
 Tween RotationQuat(TweenService& tw, Node* node, bool local, Quat end, float duration) {
@@ -75,9 +74,15 @@ Tween TweenLocalPosition(TweenService& tw, Node* node, Vec3 end, float duration)
 Tween TweenPositionX(TweenService& tw, Node* n, float end, float d) { return Axis(tw, n, 0, false, end, d); }
 Tween TweenPositionY(TweenService& tw, Node* n, float end, float d) { return Axis(tw, n, 1, false, end, d); }
 Tween TweenPositionZ(TweenService& tw, Node* n, float end, float d) { return Axis(tw, n, 2, false, end, d); }
-Tween TweenLocalPositionX(TweenService& tw, Node* n, float end, float d) { return Axis(tw, n, 0, true, end, d); }
-Tween TweenLocalPositionY(TweenService& tw, Node* n, float end, float d) { return Axis(tw, n, 1, true, end, d); }
-Tween TweenLocalPositionZ(TweenService& tw, Node* n, float end, float d) { return Axis(tw, n, 2, true, end, d); }
+Tween TweenLocalPositionX(TweenService& tw, Node* n, float end, float d) {
+  return Axis(tw, n, 0, true, end, d);
+}
+Tween TweenLocalPositionY(TweenService& tw, Node* n, float end, float d) {
+  return Axis(tw, n, 1, true, end, d);
+}
+Tween TweenLocalPositionZ(TweenService& tw, Node* n, float end, float d) {
+  return Axis(tw, n, 2, true, end, d);
+}
 
 Tween TweenLocalScale(TweenService& tw, Node* node, Vec3 end, float duration) {
   if (!node) return Tween();
@@ -105,7 +110,8 @@ Tween TweenLocalRotationQuat(TweenService& tw, Node* node, Quat end, float durat
   return RotationQuat(tw, node, true, end, duration);
 }
 
-Tween PunchLocalScale(TweenService& tw, Node* node, Vec3 punch, float duration, int vibrato, float elasticity) {
+Tween PunchLocalScale(TweenService& tw, Node* node, Vec3 punch, float duration, int vibrato,
+                      float elasticity) {
   if (!node) return Tween();
   auto [get, set] = Vector(Handle<Node>(node), &Node::LocalScale, &Node::SetLocalScale);
   return tw.Punch(std::move(get), std::move(set), punch, duration, vibrato, elasticity, node);

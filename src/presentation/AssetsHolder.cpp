@@ -1,0 +1,33 @@
+// The level's registry of shared assets.
+#include "presentation/AssetsHolder.h"
+
+#include "engine/World.h"
+
+engine::Handle<AssetsHolder> AssetsHolder::instance;
+
+void AssetsHolder::Fields(engine::FieldVisitor& v) {
+  engine::Field(v, "collidersLayer", collidersLayer);
+  engine::Field(v, "innerPillarSpriteColor", innerPillarSpriteColor);
+  engine::Field(v, "outerShellConnectorTemplate", outerShellConnectorTemplate);
+  engine::Field(v, "arrowsHelperGroupTemplate", arrowsHelperGroupTemplate);
+  engine::Field(v, "touchHighlightSpriteTemplate", touchHighlightSpriteTemplate);
+  engine::Field(v, "kostkaBlinkTemplate", kostkaBlinkTemplate);
+  engine::Field(v, "revertKlocekButtonTemplate", revertKlocekButtonTemplate);
+  engine::Field(v, "colorSet", colorSet);
+  engine::AssetField(v, "levelBGMaterial", levelBGMaterial, "material");
+  engine::AssetField(v, "levelKlockiMaterial", levelKlockiMaterial, "material");
+  engine::AssetField(v, "levelKlockiMaterialLight", levelKlockiMaterialLight, "material");
+  engine::AssetField(v, "levelKlockiMaterialDark", levelKlockiMaterialDark, "material");
+  engine::AssetField(v, "levelKlockiMaterialVeryDark", levelKlockiMaterialVeryDark, "material");
+  engine::AssetField(v, "innerCubeMaterial0", innerCubeMaterial0, "material");
+  engine::AssetField(v, "innerCubeMaterial1", innerCubeMaterial1, "material");
+  engine::AssetField(v, "innerCubeMaterial2", innerCubeMaterial2, "material");
+  engine::AssetField(v, "innerCubeMaterial3", innerCubeMaterial3, "material");
+}
+
+AssetsHolder* AssetsHolder::Get() {
+  engine::World* world = engine::World::Current();
+  if (!world) return nullptr;
+  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<AssetsHolder>();
+  return instance.Get();
+}

@@ -1,0 +1,135 @@
+// The frame order, pinned with a recording component, and a replay determinism check.
+#include "engine/Routine.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+class Phases : public Component {
+  QT_COMPONENT(Phases)
+ public:
+  Journal* j = nullptr;
+  Node* victim = nullptr;
+  void FixedUpdate() override { j->push_back("fixed"); }
+  void Start() override { j->push_back("start"); }
+  void Update() override {
+    j->push_back("update");
+    if (victim) {
+      GetWorld()->Destroy(victim);
+      victim = nullptr;
+    }
+  }
+  void LateUpdate() override { j->push_back("late"); }
+  Routine NextFrameCO() {
+    co_await NextFrame{};
+    j->push_back("routine");
+    co_await EndOfFrame{};
+    j->push_back("end-of-frame");
+  }
+};
+
+class DestroyNoter : public Component {
+  QT_COMPONENT(DestroyNoter)
+ public:
+  Journal* j = nullptr;
+  void OnDestroy() override { j->push_back("destroy"); }
+};
+
+}  // namespace
+
+TEST(FrameOrder, PhasesRunInTheWrittenOrder) {
+  World w;
+  Journal j;
+  w.GetTime().fixedDeltaTime = 1.0f / 30.0f;
+  w.onSampleInput = [&](World&) { j.push_back("input"); };
+  w.onPointerEvents = [&](World&) { j.push_back("pointer"); };
+  w.onRender = [&](World&) { j.push_back("render"); };
+  w.SetBuildList({"next"});
+  w.SetSceneBuilder([&](World& world, Scene& scene, std::string&) {
+    world.CreateNodeIn(scene, "loaded");
+    j.push_back("scene-change");
+    return true;
+  });
+
+  auto* p = w.CreateNode("p")->AddComponent<Phases>();
+  p->j = &j;
+  Node* victim = w.CreateNode("victim");
+  victim->AddComponent<DestroyNoter>()->j = &j;
+  float value = 0;
+  w.Tweens().To([&] { return value; }, [&](float v) { value = v; }, 1.0f, 10.0f).OnUpdate([&] {
+    if (j.empty() || j.back() != "tween") j.push_back("tween");
+  });
+  w.Step(1.0f / 30.0f);  // first frame: Start comes before the first Update
+  j.clear();
+
+  p->victim = victim;
+  w.DontDestroyOnLoad(p->GetNode());
+  p->StartCoroutine(p->NextFrameCO());
+  w.LoadScene(0);
+  w.Step(1.0f / 30.0f);
+  EXPECT_EQ(j, (Journal{"input", "fixed", "pointer", "update", "tween", "routine", "late", "destroy",
+                        "scene-change", "render", "end-of-frame"}));
+}
+
+TEST(FrameOrder, StartRunsBeforeTheFirstUpdateOnly) {
+  World w;
+  Journal j;
+  auto* p = w.CreateNode("p")->AddComponent<Phases>();
+  p->j = &j;
+  w.GetTime().fixedDeltaTime = 1.0f;  // no fixed step in these frames
+  w.Step(1.0f / 30.0f);
+  w.Step(1.0f / 30.0f);
+  EXPECT_EQ(j, (Journal{"start", "update", "late", "update", "late"}));
+}
+
+namespace {
+// A small simulation whose outcome depends on frame order, time, tweens and routines.
+class Walker : public Component {
+  QT_COMPONENT(Walker)
+ public:
+  std::uint64_t seed = 1;
+  Routine HopCO() {
+    for (int i = 0; i < 20; ++i) {
+      co_await WaitSeconds{0.07 + 0.01 * static_cast<double>(seed % 5)};
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      Vec3 target = GetNode()->LocalPosition() + Vec3(static_cast<float>(seed % 7) * 0.1f, 0, 0.2f);
+      Node* n = GetNode();
+      GetWorld()->Tweens().To([n] { return n->LocalPosition(); }, [n](Vec3 v) { n->SetLocalPosition(v); }, target,
+                              0.2f, n);
+    }
+  }
+  void Start() override { StartCoroutine(HopCO()); }
+  void Update() override { GetNode()->Rotate({0, 90.0f * GetWorld()->GetTime().deltaTime, 0}); }
+};
+
+std::vector<float> RunWalkers() {
+  World w;
+  for (int i = 0; i < 5; ++i) w.CreateNode("walker")->AddComponent<Walker>()->seed = static_cast<std::uint64_t>(i + 1);
+  for (int f = 0; f < 90; ++f) w.Step(1.0f / 30.0f);
+  std::vector<float> out;
+  for (auto* c : w.FindObjectsOfType<Walker>()) {
+    Vec3 p = c->GetNode()->Position();
+    Quat q = c->GetNode()->Rotation();
+    out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+  }
+  return out;
+}
+}  // namespace
+
+TEST(FrameOrder, AFixedStepReplaysBitForBit) {
+  auto a = RunWalkers();
+  auto b = RunWalkers();
+  ASSERT_EQ(a.size(), 35u);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a[0], 0.0f);  // the walkers did move
+}

@@ -227,6 +227,22 @@ TEST_F(TweenTest, TweensUpdateInCreationOrderSoTheLaterWriterWins) {
   EXPECT_NEAR(p.f, 2.5f - 12.5f * 0.25f, 1e-6f);
 }
 
+TEST_F(TweenTest, ColourTweensGoPerChannelAndFadesTouchOnlyAlpha) {
+  Prop p, f;
+  p.c = {0, 1, 0.5f, 1};
+  f.c = {0.2f, 0.4f, 0.6f, 1};
+  tw.To([&p] { return p.c; }, [&p](Color c) { p.c = c; }, Color(1, 0, 0.5f, 0), 1).SetEase(Ease::Linear);
+  tw.ToAlpha([&f] { return f.c; }, [&f](Color c) { f.c = c; }, 0, 1).SetEase(Ease::Linear);
+  Frames(1, 0.25f);
+  f.c.r = 0.9f;  // someone else changes the colour: the fade keeps it
+  Frames(1, 0.25f);
+  EXPECT_NEAR(p.c.r, 0.5f, 1e-6f);
+  EXPECT_NEAR(p.c.g, 0.5f, 1e-6f);
+  EXPECT_NEAR(p.c.b, 0.5f, 1e-6f);
+  EXPECT_NEAR(p.c.a, 0.5f, 1e-6f);
+  EXPECT_EQ(f.c, Color(0.9f, 0.4f, 0.6f, 0.5f));
+}
+
 TEST_F(TweenTest, DelayAndLoopsAreFixedOnceTheTweenRan) {
   Prop p;
   Tween t = FloatTo(p, 1, 1).SetEase(Ease::Linear);
@@ -489,6 +505,12 @@ TEST_F(TweenTest, SequenceTimelinePlacement) {
   EXPECT_FALSE(log.empty());
   tw.Update(0.2f, 0.2f);
   EXPECT_EQ(late.f, 1);  // it ran on its own
+
+  // An ease on a sequence remaps its whole timeline.
+  Prop e;
+  tw.NewSequence().Append(FloatTo(e, 1, 1).SetEase(Ease::Linear)).SetEase(Ease::InQuad);
+  tw.Update(0.5f, 0.5f);
+  EXPECT_NEAR(e.f, 0.25f, 1e-6f);
 }
 
 TEST_F(TweenTest, SequenceLoopsRewindTheLegsToTheirFirstStartValues) {

@@ -18,8 +18,9 @@
 // (TweenNode.h) take their node as target.
 //
 // Kill. Kill() stops a tween where it is (on-kill fires). Kill(true) first jumps it to its end
-// and fires its on-complete synchronously, reading its start value first when it is still in
-// its delay; tweens with infinite loops are only killed. Completing a sequence completes its
+// and fires its on-update and on-complete synchronously (not on-start or on-step-complete),
+// reading its start value first when it is still in its delay; tweens with infinite loops are
+// only killed. Completing a sequence completes its
 // nested tweens in timeline order (their on-completes fire) but skips the callbacks placed in
 // its timeline. Killing and completing are safe from inside any tween callback: a killed tween
 // runs no further callback, and kill-all stops every callback for the rest of the update.

@@ -30,6 +30,7 @@ void Guarded(World& w, Component& c, const char* what, Fn&& fn) {
 World::World() : tweens_(std::make_unique<TweenService>()), routines_(*this) {
   survivors_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
   survivors_->live_ = true;
+  tweens_->SetLogSink([this](const std::string& line) { Log(line); });
   MakeCurrent();
 }
 

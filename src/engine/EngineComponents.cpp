@@ -1,11 +1,37 @@
 // Registers the engine's own component types.
 #include "engine/ComponentRegistry.h"
 
+#include "engine/render/Button.h"
+#include "engine/render/CameraEffects.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Image.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PostProcessProfile.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Text.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/render/UiRect.h"
+
 namespace engine {
 
 void RegisterEngineComponents() {
   [[maybe_unused]] auto& registry = ComponentRegistry::Instance();
   // One line per engine component type, e.g. registry.Register<BoxCollider>();
+  registry.Register<MeshFilter>();
+  registry.Register<MeshRenderer>();
+  registry.Register<SpriteRenderer>();
+  registry.Register<Light>();
+  registry.Register<TrailRenderer>();
+  registry.Register<LineRenderer>();
+  registry.Register<UiRect>();
+  registry.Register<Canvas>();
+  registry.Register<Image>();
+  registry.Register<Button>();
+  registry.Register<Text>();
+  registry.Register<PostProcessProfile>();
+  registry.Register<CameraEffects>();
 }
 
 }  // namespace engine

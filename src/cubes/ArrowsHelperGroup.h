@@ -46,4 +46,5 @@ class ArrowsHelperGroup : public engine::Component {
   void CollectParts();
   engine::Routine DestroyAfterCO(float seconds);
   bool collected_ = false;
+  bool destroyScheduled_ = false;
 };

@@ -2,9 +2,41 @@
 #include "flow/GameComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "cubes/ArrowsHelperGroup.h"
+#include "cubes/ArrowHelperScript.h"
+#include "cubes/ArrowSpriteHelper.h"
+#include "cubes/RotatorButton.h"
+#include "cubes/SimpleRotator.h"
+#include "cubes/KostkaEdgeScript.h"
+#include "cubes/KostkaCornerScript.h"
+#include "cubes/EdgeFillContainer.h"
+#include "cubes/EdgeFillPart.h"
+#include "cubes/InnerCubeScript.h"
+#include "cubes/KostkaBlinkScript.h"
+#include "cubes/EdgeContainer.h"
+#include "cubes/EdgePartScript.h"
+#include "cubes/EdgesContainer.h"
+#include "cubes/OuterShellScript.h"
+#include "cubes/OuterCornerScript.h"
 
 void RegisterGameComponents() {
   engine::RegisterEngineComponents();
   [[maybe_unused]] auto& registry = engine::ComponentRegistry::Instance();
+  registry.Register<ArrowsHelperGroup>();
+  registry.Register<ArrowHelperScript>();
+  registry.Register<ArrowSpriteHelper>();
+  registry.Register<RotatorButton>();
+  registry.Register<SimpleRotator>();
+  registry.Register<KostkaEdgeScript>();
+  registry.Register<KostkaCornerScript>();
+  registry.Register<EdgeFillContainer>();
+  registry.Register<EdgeFillPart>();
+  registry.Register<InnerCubeScript>();
+  registry.Register<KostkaBlinkScript>();
+  registry.Register<EdgeContainer>();
+  registry.Register<EdgePartScript>();
+  registry.Register<EdgesContainer>();
+  registry.Register<OuterShellScript>();
+  registry.Register<OuterCornerScript>();
   // Game components are added here as they are built.
 }

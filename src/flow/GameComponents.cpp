@@ -2,6 +2,7 @@
 #include "flow/GameComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "audio/ChordUtil.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/ArrowHelperScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -18,10 +19,25 @@
 #include "cubes/EdgesContainer.h"
 #include "cubes/OuterShellScript.h"
 #include "cubes/OuterCornerScript.h"
+#include "flow/BootstrapScript.h"
+#include "flow/GameManagerScript.h"
+#include "input/TouchManager.h"
+#include "presentation/AssetsHolder.h"
+#include "presentation/BeamHolder.h"
+#include "presentation/Obscure.h"
+#include "presentation/TransparencySwitch.h"
 
 void RegisterGameComponents() {
   engine::RegisterEngineComponents();
   [[maybe_unused]] auto& registry = engine::ComponentRegistry::Instance();
+  registry.Register<ChordUtil>();
+  registry.Register<BootstrapScript>();
+  registry.Register<GameManagerScript>();
+  registry.Register<TouchManager>();
+  registry.Register<AssetsHolder>();
+  registry.Register<BeamHolder>();
+  registry.Register<Obscure>();
+  registry.Register<TransparencySwitch>();
   registry.Register<ArrowsHelperGroup>();
   registry.Register<ArrowHelperScript>();
   registry.Register<ArrowSpriteHelper>();

@@ -1,0 +1,338 @@
+// The level controller.
+#include "flow/GameManagerScript.h"
+
+#include "cubes/ArrowsHelperGroup.h"
+#include "cubes/EdgeFillContainer.h"
+#include "cubes/KostkaScript.h"
+#include "cubes/SideScript.h"
+#include "engine/Application.h"
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/LevelList.h"
+#include "engine/StoreService.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "flow/BootstrapScript.h"
+#include "flow/LayersAndTags.h"
+#include "flow/PrefsConfig.h"
+#include "presentation/AssetsHolder.h"
+
+namespace {
+
+// Level-list names the level change relies on: the entry after the last playable level, and
+// the first playable level, which the game returns to from there.
+constexpr const char* kLevelSelectName = "level_select";
+constexpr const char* kFirstLevelName = "1a";
+
+// Where the arrows-helper group is shown once at level start, far outside every level.
+constexpr engine::Vec3 kFarAway{99999.0f, 99999.0f, 99999.0f};
+
+constexpr int kLevelFrameRate = 30;
+
+int ActiveBuildIndex(engine::World& world) {
+  engine::Scene* scene = world.ActiveScene();
+  return scene ? scene->BuildIndex() : -1;
+}
+
+}  // namespace
+
+engine::Handle<GameManagerScript> GameManagerScript::instance;
+
+void GameManagerScript::Fields(engine::FieldVisitor& v) {
+  engine::Field(v, "ROTATION_SENSITIVITY", ROTATION_SENSITIVITY);
+  engine::Field(v, "CLICK_SENSITIVITY", CLICK_SENSITIVITY);
+  engine::Field(v, "isDisableCollisions", isDisableCollisions);
+  engine::Field(v, "dynamicFramerateCap", dynamicFramerateCap);
+  engine::Field(v, "sideScripts", sideScripts);
+  engine::Field(v, "kostkas", kostkas);
+  engine::Field(v, "edgeFills", edgeFills);
+  engine::Field(v, "disableKlockiAppearenceForScreenshots", disableKlockiAppearenceForScreenshots);
+  engine::Field(v, "isTrailer2", isTrailer2);
+  engine::Field(v, "isStagingSwitch", isStagingSwitch);
+  engine::Field(v, "safeTweening", safeTweening);
+  engine::Field(v, "isLevelSolved", isLevelSolved);
+}
+
+GameManagerScript* GameManagerScript::Get() {
+  engine::World* world = engine::World::Current();
+  if (!world) return nullptr;
+  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<GameManagerScript>();
+  return instance.Get();
+}
+
+namespace {
+template <class T>
+std::vector<engine::Handle<T>> CollectAll(engine::World& world) {
+  std::vector<engine::Handle<T>> out;
+  for (T* c : world.FindObjectsOfType<T>()) out.emplace_back(c);
+  return out;
+}
+}  // namespace
+
+void GameManagerScript::Awake() {
+  engine::World& world = *GetWorld();
+  // 1. The registry. Pillar sprites, blocks and pair connectors arrive later and join here, in
+  // the order pillarSprites, edgeFills, sideScripts, kostkas, klocki, pairConnectors.
+  edgeFills = CollectAll<EdgeFillContainer>(world);
+  sideScripts = CollectAll<SideScript>(world);
+  kostkas = CollectAll<KostkaScript>(world);
+
+  // 2. The lists this controller owns. The level animator (taken from this node) and the sign
+  // pillars standing under the sides' grandparents arrive later.
+  selectedKloceksOnKostka.clear();
+
+  // 3. Screenshot levels start zoomed out.
+  if (disableKlockiAppearenceForScreenshots) {
+    if (engine::Camera* cam = engine::Camera::Main(world)) cam->orthographicSize = kScreenshotCameraSize;
+  }
+
+  // 4. Graphics-device workaround (devices named "adreno" and "630", and build index 49): it
+  // switches GPU instancing off on the blocks' mini-block and edge materials. Blocks arrive
+  // later; until then there is nothing to change.
+}
+
+void GameManagerScript::WriteLastLevel() {
+  engine::World& world = *GetWorld();
+  world.Service<engine::StoreService>().Prefs().SetInt(PrefsConfig::LAST_LEVEL, ActiveBuildIndex(world));
+}
+
+void GameManagerScript::PrepareSceneChange() {
+  engine::World& world = *GetWorld();
+  world.GetTime().timeScale = 0.0f;
+  world.Tweens().KillAll(false);
+}
+
+void GameManagerScript::Start() {
+  engine::World& world = *GetWorld();
+  world.GetTime().timeScale = 1.0f;
+
+  // A level opened without the boot flow is not played: it records itself as the last level
+  // and hands over to the studio logo scene, whose boot flow comes back to it.
+  if (!BootstrapScript::Get()) {
+    WriteLastLevel();
+    // The moving point light arrives later; its tweens go with the kill-all below anyway.
+    PrepareSceneChange();
+    world.LoadScene(0);
+    return;
+  }
+
+  if (ActiveBuildIndex(world) >= 1) WriteLastLevel();
+
+  AssetsHolder* assets = AssetsHolder::Get();
+
+  // The revert button arrives later: the level's single revert button is copied here from
+  // revertKlocekButtonTemplate.
+
+  // The arrows-helper group is shown and hidden once far away, so that its resources are
+  // loaded before the first press; hiding it makes it destroy itself.
+  if (assets && assets->arrowsHelperGroupTemplate) {
+    engine::Node* copy = world.Instantiate(*assets->arrowsHelperGroupTemplate);
+    copy->SetPosition(kFarAway);
+    if (auto* group = copy->GetComponent<ArrowsHelperGroup>()) {
+      group->originalClickedSide = nullptr;
+      group->ShowArrows(true, 1.0f);
+      group->ShowArrows(false, 1.0f);
+    }
+  }
+
+  // Pair connectors arrive later (each is initialised here, in registry order); so do the level
+  // animator's start animation and the HUD's staging switch button.
+
+  // A blink under every cube, for the finish sequence.
+  if (assets && assets->kostkaBlinkTemplate) {
+    for (auto& k : kostkas) {
+      if (!k) continue;
+      engine::Node* blink = world.Instantiate(*assets->kostkaBlinkTemplate);
+      blink->SetPosition(k->GetNode()->Position());
+      blink->SetParent(k->GetNode(), true);
+    }
+  }
+
+  // Only the background receives shadows.
+  for (engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
+    if (!r->GetNode()->CompareTag(LayersAndTags::Tag::BG)) r->receiveShadows = false;
+  }
+
+  // The HUD arrives later: an open menu is closed here (re-arming the level selection),
+  // otherwise the menu button is shown.
+
+  world.Tweens().SetSafeMode(safeTweening);
+  world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);
+
+  // The rating prompt arrives later: it is offered here when the level carries one.
+}
+
+void GameManagerScript::Update() {
+  if (isTrailer2) HandleKeyboard();
+}
+
+void GameManagerScript::HandleKeyboard() {
+  engine::World& world = *GetWorld();
+  engine::Input& input = world.Service<engine::Input>();
+  if (input.GetKeyDown(engine::Key::R)) {
+    PrepareSceneChange();
+    world.LoadScene(ActiveBuildIndex(world));
+  }
+  if (input.GetKeyDown(engine::Key::C)) RevertAllKlocki();
+  if (input.GetKeyDown(engine::Key::N)) NextLevel();
+  if (input.GetKeyDown(engine::Key::P)) PrevLevel();
+}
+
+// --- queries ---
+
+bool GameManagerScript::CheckKlockiOnPlaces() const {
+  // Blocks arrive later: every registered block must then stand on a side.
+  return true;
+}
+
+bool GameManagerScript::CheckPairConnectionsOk() const {
+  // Pair connectors arrive later: every registered one must then be solved.
+  return true;
+}
+
+int GameManagerScript::HowManyKlockiInTotal() const {
+  // Blocks arrive later: the number of registered blocks.
+  return 0;
+}
+
+int GameManagerScript::HowManyKlockiOnPlaces() const {
+  // Blocks arrive later: the number of registered blocks standing on a side.
+  return 0;
+}
+
+bool GameManagerScript::IsCollisionsInSingPillarsOnSides() const {
+  // Sign pillars arrive later: true when one of signPillarsOnSides reports a collision.
+  return false;
+}
+
+bool GameManagerScript::IsAnyKostkaRotating(engine::Node* callerIn) const {
+  for (const auto& h : kostkas) {
+    KostkaScript* k = h.Get();
+    if (!k || k->GetNode() == callerIn) continue;
+    if (k->IsAnyChildRotatingOrSnappingFromParentKostka()) return true;
+  }
+  return false;
+}
+
+// --- completion and level change ---
+
+void GameManagerScript::CheckLevelFinished() {
+  if (CheckKlockiOnPlaces() && CheckPairConnectionsOk()) {
+    OnLevelSolved();
+    return;
+  }
+  // The staging area arrives later: a failed test turns to its next page when the current
+  // page has become empty.
+}
+
+void GameManagerScript::OnLevelSolved() {
+  // Once per level: a motion that was under way when the level was solved can complete later
+  // and reach the test again; that second success is ignored.
+  if (isLevelSolved) return;
+  isLevelSolved = true;
+
+  // The HUD arrives later: its menu button fades out here.
+  engine::LevelList& list = GetWorld()->Service<engine::LevelList>();
+  const std::string next = list.NextLevelName();
+  if (!next.empty()) list.SetLocked(next, false);
+  const std::string current = list.CurrentLevelName();
+  if (list.Contains(current)) list.SetCompleted(current, true);
+
+  // The level animator arrives later: its flag locks touch input from here on. The revert
+  // button arrives later too: when it was visible and animates away, the lifted blocks are
+  // lowered. The store achievements of "71a" and "83a" do nothing on these platforms.
+  PlayLevelFinishAnimation();
+}
+
+void GameManagerScript::PlayLevelFinishAnimation() {
+  engine::World& world = *GetWorld();
+  // The level animator arrives later; its out-animation delay is then added to the zoom.
+  const float outDelay = 0.0f;
+  if (engine::Camera* cam = engine::Camera::Main(world)) {
+    engine::Handle<engine::Camera> h(cam);
+    world.Tweens()
+        .To([h] { return h ? h->orthographicSize : 0.0f; },
+            [h](float size) {
+              if (h) h->orthographicSize = size;
+            },
+            cam->orthographicSize * kFinishZoom, outDelay + kFinishZoomExtra, cam)
+        .SetEase(engine::Ease::InCirc);
+  }
+  // The bloom control arrives later: the bloom fades out here.
+  StartCoroutine(PlayLevelFinishAnimationCO(kFinishDelay));
+}
+
+engine::Routine GameManagerScript::PlayLevelFinishAnimationCO(float delay) {
+  co_await engine::WaitSeconds{delay};
+  // The level animator arrives later: its out-animation runs here and ends in NextLevel().
+  // Until then the finish goes to the next level straight after this wait.
+  NextLevel();
+}
+
+void GameManagerScript::NextLevel() {
+  engine::World& world = *GetWorld();
+  engine::PreferenceStore& prefs = world.Service<engine::StoreService>().Prefs();
+  const int progress = prefs.GetInt(PrefsConfig::LEVEL_PROGRESS, 0);
+  const int b = ActiveBuildIndex(world);
+  // Progress only grows: it holds (build index - 1) of the furthest level left this way.
+  if (b - 1 >= progress) prefs.SetInt(PrefsConfig::LEVEL_PROGRESS, b - 1);
+  // The cloud save arrives later: it is handed the new progress here.
+
+  PrepareSceneChange();
+  engine::LevelList& list = world.Service<engine::LevelList>();
+  if (list.NextLevelName() == kLevelSelectName) {
+    list.LoadLevel(kFirstLevelName);
+  } else {
+    list.LoadNextLevel();
+  }
+}
+
+void GameManagerScript::PrevLevel() {
+  PrepareSceneChange();
+  GetWorld()->Service<engine::LevelList>().LoadPreviousLevel();
+}
+
+// --- fan-out ---
+
+void GameManagerScript::UpdatePairConnections(engine::Node* callerIn) {
+  if (IsAnyKostkaRotating(callerIn)) return;
+  UpdatePairConnectionsOnlyBreak();
+}
+
+void GameManagerScript::UpdatePairConnectionsOnlyBreak() {
+  // Blocks arrive later: each registered block re-tests its pair connections first.
+  for (auto& k : kostkas) {
+    if (k) k->CheckPairConnections();
+  }
+  CheckLevelFinished();
+}
+
+void GameManagerScript::DeselectSelectedKlocekOnKostkas() {
+  for (auto& k : kostkas) {
+    if (k) k->DeselectSelectedKloceksIfAny();
+  }
+}
+
+void GameManagerScript::UpdateSideScriptsFacingDirections() {
+  for (auto& s : sideScripts) {
+    if (s) s->UpdateFacingDirection();
+  }
+}
+
+void GameManagerScript::RevertAllKlocki() {
+  // Blocks arrive later: block i of klocki that is not in the staging area starts its revert
+  // i / 20 seconds after this call (RevertKlocekAfterLiftCO), skipped blocks counting too.
+}
+
+void GameManagerScript::AnimateFlexiEdgesOut() {
+  for (auto& e : edgeFills) {
+    if (e && e->isOn) e->AnimateFlexiOut(0.2f);
+  }
+}
+
+void GameManagerScript::AnimateFlexiEdgesIn(float rotationTime) {
+  for (auto& e : edgeFills) {
+    if (e && e->isOn) e->AnimateFlexiIn(rotationTime);
+  }
+}

@@ -7,9 +7,17 @@
 #include "engine/Input.h"
 #include "engine/LevelList.h"
 #include "engine/Stores.h"
+#include "cubes/KostkaScript.h"
+#include "engine/StoreService.h"
 #include "engine/Tween.h"
+#include "engine/render/MeshRenderer.h"
+#include "flow/BootstrapScript.h"
+#include "flow/LayersAndTags.h"
 #include "flow/PrefsConfig.h"
+#include "presentation/AssetsHolder.h"
+#include "support/CubeFixture.h"
 #include "support/LevelWorld.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +203,73 @@ TEST(GameManagerScriptTest, FinishKeyLeavesTheLevelListAloneButStillStoresProgre
   EXPECT_TRUE(list.IsLocked("1c"));
   EXPECT_FALSE(list.IsCompleted("1b"));
   EXPECT_EQ(lw.Prefs().GetInt(PrefsConfig::LEVEL_PROGRESS), k1b - 1);
+}
+
+// A booted level built in code: two cubes, an asset registry whose cube-blink template lives in
+// a holder scene, a background renderer and a plain one, and the level controller last (it
+// collects its registry when created).
+struct CodeLevel {
+  testsupport::TempFolder folder;
+  engine::World world;
+  testsupport::BuiltCube a, b;
+  engine::MeshRenderer* bg = nullptr;
+  engine::MeshRenderer* plain = nullptr;
+  GameManagerScript* gm = nullptr;
+
+  CodeLevel() {
+    world.MakeCurrent();
+    world.Service<engine::StoreService>().OpenIn(folder.path());
+    world.CreateNodeIn(world.SurvivorScene(), "Boot")->AddComponent<BootstrapScript>();
+    testsupport::AddLevelCamera(world);
+    a = testsupport::BuildCube(world, {.name = "A"});
+    b = testsupport::BuildCube(world, {.name = "B", .localPosition = {3.25f, 0, 0}});
+    engine::Node* blink = world.CreateNodeIn(world.CreateHolderScene("Prefabs"), "KostkaBlink");
+    world.CreateNode("Assets")->AddComponent<AssetsHolder>()->kostkaBlinkTemplate = blink;
+    engine::Node* bgNode = world.CreateNode("BG");
+    bgNode->SetTag(LayersAndTags::Tag::BG);
+    bg = bgNode->AddComponent<engine::MeshRenderer>();
+    plain = world.CreateNode("Plain")->AddComponent<engine::MeshRenderer>();
+    gm = world.CreateNode("Level")->AddComponent<GameManagerScript>();
+  }
+};
+
+TEST(GameManagerScriptTest, StartPutsABlinkUnderEveryCubeAndLeavesShadowsToTheBackground) {
+  CodeLevel level;
+  level.gm->safeTweening = false;
+  level.world.Step(LevelWorld::kDt);
+  for (const testsupport::BuiltCube* cube : {&level.a, &level.b}) {
+    SCOPED_TRACE(cube->node->Name());
+    engine::Node* blink = cube->node->FindChild("KostkaBlink");
+    ASSERT_NE(blink, nullptr);
+    EXPECT_NEAR(engine::Length(blink->Position() - cube->node->Position()), 0.0f, 1e-5f);
+  }
+  EXPECT_TRUE(level.bg->receiveShadows);
+  EXPECT_FALSE(level.plain->receiveShadows);
+  EXPECT_FALSE(level.world.Tweens().SafeMode());
+}
+
+TEST(GameManagerScriptTest, PairConnectionUpdateWaitsOnlyForCubesOtherThanTheCaller) {
+  struct Case {
+    const char* what;
+    bool aTurning, bTurning;
+    bool solved;  // the completion test ran (the level has no blocks, so it passes)
+  };
+  const Case cases[] = {
+      {"nothing turns", false, false, true},
+      {"only the caller turns", true, false, true},
+      {"another cube turns", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CodeLevel level;
+    level.world.Step(LevelWorld::kDt);
+    ASSERT_EQ(level.gm->kostkas.size(), 2u);
+    level.a.kostka->isRotationDrag = c.aTurning;
+    level.b.kostka->isSnapping = c.bTurning;
+    EXPECT_EQ(level.gm->IsAnyKostkaRotating(level.a.node), c.bTurning);
+    level.gm->UpdatePairConnections(level.a.node);
+    EXPECT_EQ(level.gm->isLevelSolved, c.solved);
+  }
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ void RotatorButton::OnMouseDown() {
 
   engine::TweenLocalRotationQuat(tweens, pivot, finalRotation, rotationTime)
       .SetEase(engine::Ease::InOutQuad)
-      .OnComplete([this, finalRotation] { OnTurnComplete(finalRotation); });
+      .OnComplete([me = engine::Handle<RotatorButton>(this), finalRotation] {
+        if (me) me->OnTurnComplete(finalRotation);
+      });
   engine::TweenLocalRotation(tweens, self, {0, kButtonTurn, 0}, rotationTime, engine::RotateMode::LocalAxisAdd)
       .SetEase(engine::Ease::Linear);
 }

@@ -99,7 +99,9 @@ struct ContentFolder {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  void Write(const char* name, const char* text) { std::ofstream(root / "prefabs" / (std::string(name) + ".json")) << text; }
+  void Write(const char* name, const char* text) {
+    std::ofstream(root / "prefabs" / (std::string(name) + ".json")) << text;
+  }
 };
 
 const ContentFolder& Content() {

@@ -54,12 +54,13 @@ bool LoadBuildList(const std::filesystem::path& path, std::vector<std::string>& 
 // One entry of the level list.
 struct LevelListEntry {
   std::string name;
-  bool locked = true;
+  bool locked = false;
   bool completed = false;
   friend bool operator==(const LevelListEntry&, const LevelListEntry&) = default;
 };
 
-// The level list: {"format": 1, "levels": ["logo", {"name": "1a", "locked": false}, ...]}.
+// The level list: {"format": 1, "levels": ["logo", {"name": "1a", "locked": true}, ...]}; entry k is the
+// scene with build index k. Flags default to unlocked and not completed.
 bool LoadLevelList(const std::filesystem::path& path, std::vector<LevelListEntry>& levels, std::string& error);
 
 }  // namespace engine

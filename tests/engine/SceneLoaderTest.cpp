@@ -437,11 +437,11 @@ TEST(ContentLists, BuildAndLevelListsParseAndRefuseBadEntries) {
     EXPECT_EQ(scenes, (std::vector<std::string>{"logo", "boot", "1a"}));
   }
   {
-    ListFile f(R"({"format": 1, "levels": ["logo", {"name": "1a", "locked": false, "completed": true}]})");
+    ListFile f(R"({"format": 1, "levels": ["logo", {"name": "1a", "locked": true, "completed": true}]})");
     std::vector<LevelListEntry> levels;
     std::string error;
     ASSERT_TRUE(LoadLevelList(f.Path(), levels, error)) << error;
-    EXPECT_EQ(levels, (std::vector<LevelListEntry>{{"logo", true, false}, {"1a", false, true}}));
+    EXPECT_EQ(levels, (std::vector<LevelListEntry>{{"logo", false, false}, {"1a", true, true}}));
   }
   const std::vector<std::pair<std::string, std::string>> badBuild = {
       {R"({"format": 1, "scenes": ["logo", "logo"]})", "scenes[1]: \"logo\" is listed twice (first at scenes[0])"},

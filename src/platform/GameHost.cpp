@@ -1,0 +1,104 @@
+// World setup shared by the front ends.
+#include "platform/GameHost.h"
+
+#include "engine/Application.h"
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/LevelList.h"
+#include "engine/Physics.h"
+#include "engine/SceneLoader.h"
+#include "engine/StoreService.h"
+#include "engine/render/UiRaycast.h"
+#include "flow/BootstrapScript.h"
+#include "flow/GameComponents.h"
+#include "flow/GameRandom.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+
+GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { RegisterGameComponents(); });
+  world_.MakeCurrent();
+  SetScreenSize(config_.screenWidth, config_.screenHeight);
+  world_.Service<engine::StoreService>().OpenIn(config_.dataDir);
+  world_.Service<GameRandom>().Seed(config_.seed);
+
+  auto& input = world_.Service<engine::Input>();
+  engine::World* w = &world_;
+  input.pointerOverUiHook = [w](engine::Vec3 p) {
+    auto& screen = w->Service<engine::Screen>();
+    return engine::IsPointOverUi(*w, {p.x, p.y},
+                                 {static_cast<float>(screen.width), static_cast<float>(screen.height)});
+  };
+  input.pointerRaycastHook = [w](engine::Vec3 p) -> engine::Node* {
+    engine::Camera* cam = engine::Camera::Main(*w);
+    if (!cam) return nullptr;
+    engine::RaycastHit hit;
+    if (!w->Service<engine::PhysicsWorld>().Raycast(cam->ScreenPointToRay(p), hit)) return nullptr;
+    return hit.node;
+  };
+  world_.onPointerEvents = [](engine::World& world) { engine::DispatchPointerEvents(world); };
+}
+
+void GameHost::SetScreenSize(int width, int height) {
+  config_.screenWidth = width;
+  config_.screenHeight = height;
+  auto& screen = world_.Service<engine::Screen>();
+  screen.width = width;
+  screen.height = height;
+}
+
+bool GameHost::LoadContent(std::string& error) {
+  std::vector<std::string> scenes;
+  if (!engine::LoadBuildList(config_.contentRoot / "build.json", scenes, error)) return false;
+  world_.SetBuildList(scenes);
+  std::vector<engine::LevelListEntry> levels;
+  if (!engine::LoadLevelList(config_.contentRoot / "levels.json", levels, error)) return false;
+  auto& list = world_.Service<engine::LevelList>();
+  for (const auto& entry : levels) {
+    if (!list.Contains(entry.name)) continue;
+    list.SetLocked(entry.name, entry.locked);
+    list.SetCompleted(entry.name, entry.completed);
+  }
+  world_.SetSceneBuilder(engine::MakeSceneBuilder(config_.contentRoot));
+  return true;
+}
+
+bool GameHost::Start(const std::string& scene, std::string& error) {
+  if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
+  // As a booted game: the boot component lives on a node that survives scene changes.
+  engine::Node* boot = world_.CreateNode("Bootstrap");
+  boot->AddComponent<BootstrapScript>();
+  world_.DontDestroyOnLoad(boot);
+  int index = world_.BuildIndexOf(scene);
+  return world_.LoadSceneNow(scene, index, false, &error);
+}
+
+bool GameHost::NodeViewportPoint(const std::string& path, engine::Vec2& out) const {
+  auto& world = const_cast<engine::World&>(world_);
+  engine::Node* node = world.FindByPath(path);
+  engine::Camera* cam = engine::Camera::Main(world);
+  if (!node || !cam) return false;
+  engine::Vec3 v = cam->WorldToViewportPoint(node->Position());
+  out = {v.x, v.y};
+  return true;
+}
+
+std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn) {
+  namespace fs = std::filesystem;
+  if (const char* env = std::getenv("QUARTERTURN_CONTENT_DIR"); env && *env) return env;
+  std::error_code ec;
+  if (argv0) {
+    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
+    for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content",
+                                      exe.parent_path().parent_path() / "share/quarterturn/content"}) {
+      if (fs::exists(candidate / "build.json", ec)) return candidate;
+    }
+  }
+  return builtIn;
+}
+
+}  // namespace platform

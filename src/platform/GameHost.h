@@ -1,0 +1,54 @@
+// Sets a world up to play the game: component types, content (build list, level list, scene
+// files), stores, random seed, screen size and the input hooks. The headless runner and the
+// desktop front end share it, so both run the same game code.
+#pragma once
+
+#include "engine/World.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+struct HostConfig {
+  std::filesystem::path contentRoot;  // holds build.json, levels.json, scenes/, prefabs/
+  std::filesystem::path dataDir;      // where the two stores live
+  std::uint32_t seed = 1;
+  int screenWidth = 1280;
+  int screenHeight = 720;
+};
+
+class GameHost {
+ public:
+  explicit GameHost(HostConfig config);
+
+  engine::World& GetWorld() { return world_; }
+  const HostConfig& Config() const { return config_; }
+
+  // Reads the build and level lists and installs the scene builder. False with a message
+  // naming the file (and the place in it) on failure.
+  bool LoadContent(std::string& error);
+
+  // Starts the game: at build index 0, or, when `scene` is given (a build-list name or a scene
+  // file), in that scene as a booted game would be, with the boot component present and
+  // surviving scene changes. False with a message when the scene cannot be loaded.
+  bool Start(const std::string& scene, std::string& error);
+
+  // Sets the screen size the cameras, the pointer and the interface use.
+  void SetScreenSize(int width, int height);
+
+  // Viewport point of a node given by its dump path, through the main camera; false when the
+  // node or the camera is missing.
+  bool NodeViewportPoint(const std::string& path, engine::Vec2& out) const;
+
+ private:
+  HostConfig config_;
+  engine::World world_;
+};
+
+// The content folder: $QUARTERTURN_CONTENT_DIR when set, else next to the executable
+// (../content, ../share/quarterturn/content), else the source tree's content folder.
+std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn);
+
+}  // namespace platform

@@ -37,11 +37,8 @@ class Application final : public WorldService {
   int QualityLevel() const { return world_.GetTime().qualityLevel; }
   void SetQualityLevel(int level) { world_.GetTime().qualityLevel = level; }
 
-  // The renderer's device name as the driver reports it ("" when none is reported).
-  std::string graphicsDeviceName;
-  // The screen (or window) size in pixels that the cameras and the pointer use.
-  int screenWidth = 1280;
-  int screenHeight = 720;
+  // The screen size lives in engine::Screen (Camera.h), the graphics device name in
+  // engine::RenderSettings (render/RenderSettings.h).
 
  private:
   World& world_;

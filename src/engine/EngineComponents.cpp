@@ -1,6 +1,9 @@
 // Registers the engine's own component types.
 #include "engine/ComponentRegistry.h"
 
+#include "engine/Camera.h"
+#include "engine/Collider.h"
+#include "engine/LevelList.h"
 #include "engine/render/Button.h"
 #include "engine/render/CameraEffects.h"
 #include "engine/render/Canvas.h"
@@ -18,7 +21,9 @@ namespace engine {
 
 void RegisterEngineComponents() {
   [[maybe_unused]] auto& registry = ComponentRegistry::Instance();
-  // One line per engine component type, e.g. registry.Register<BoxCollider>();
+  registry.Register<BoxCollider>();
+  registry.Register<SphereCollider>();
+  registry.Register<Camera>();
   registry.Register<MeshFilter>();
   registry.Register<MeshRenderer>();
   registry.Register<SpriteRenderer>();
@@ -32,6 +37,7 @@ void RegisterEngineComponents() {
   registry.Register<Text>();
   registry.Register<PostProcessProfile>();
   registry.Register<CameraEffects>();
+  registry.Register<LevelIcon>();
 }
 
 }  // namespace engine

@@ -1,0 +1,245 @@
+// The headless runner end to end: options, exit codes, input-script playback and state dumps,
+// on a small content folder written by the test.
+#include "engine/ComponentRegistry.h"
+#include "engine/Input.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+using namespace engine;
+using nlohmann::json;
+
+namespace {
+
+// Records what the primary pointer did, in pixels, as fields the dump shows.
+class PointerProbe : public Component {
+  QT_COMPONENT(PointerProbe)
+ public:
+  Vec3 downAt{-1, -1, -1};
+  Vec3 upAt{-1, -1, -1};
+  int heldFrames = 0;
+  int downFrame = -1;
+  int upFrame = -1;
+  int escapes = 0;
+  void Fields(FieldVisitor& v) override {
+    Field(v, "downAt", downAt);
+    Field(v, "upAt", upAt);
+    Field(v, "heldFrames", heldFrames);
+    Field(v, "downFrame", downFrame);
+    Field(v, "upFrame", upFrame);
+    Field(v, "escapes", escapes);
+  }
+  void Update() override {
+    auto& in = GetWorld()->Service<Input>();
+    int frame = static_cast<int>(GetWorld()->GetTime().frameCount);
+    if (in.PointerDown()) {
+      downAt = in.PointerPosition();
+      downFrame = frame;
+    }
+    if (in.PointerHeld()) ++heldFrames;
+    if (in.PointerUp()) {
+      upAt = in.PointerPosition();
+      upFrame = frame;
+    }
+    if (in.GetKeyDown(Key::Escape)) ++escapes;
+  }
+};
+
+void Write(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+// A content folder with two scenes: "probe" (a camera, the probe, a target node) and "other".
+struct Content {
+  testsupport::TempFolder dir;
+  Content() {
+    ComponentRegistry::Instance().Register<PointerProbe>();
+    Write(dir.path() / "build.json", R"({"format": 1, "scenes": ["probe", "other"]})");
+    Write(dir.path() / "levels.json", R"({"format": 1, "levels": ["probe", "other"]})");
+    Write(dir.path() / "scenes/probe.json", R"({
+      "format": 1, "name": "probe",
+      "nodes": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+         "components": [{"type": "Camera", "fields": {"orthographic": true, "orthographicSize": 5}}]},
+        {"name": "Probe", "components": [{"type": "PointerProbe"}]},
+        {"name": "Level", "children": [{"name": "Target", "position": [4.4444447, 2.5, 0]},
+                                        {"name": "Target", "position": [0, 0, 0]}]}
+      ]})");
+    Write(dir.path() / "scenes/other.json", R"({"format": 1, "name": "other", "nodes": [{"name": "Lonely"}]})");
+  }
+  std::filesystem::path Root() const { return dir.path(); }
+};
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+  json dump;
+};
+
+RunResult RunGame(const Content& content, std::vector<std::string> args, const std::string& script = "") {
+  testsupport::TempFolder work;
+  if (!script.empty()) {
+    Write(work.path() / "input.json", script);
+    args.insert(args.end(), {"--input", (work.path() / "input.json").string()});
+  }
+  std::filesystem::path dumpFile = work.path() / "dump.json";
+  args.insert(args.end(), {"--dump", dumpFile.string()});
+  headless::RunOptions o;
+  o.contentRoot = content.Root();
+  RunResult r;
+  std::string error;
+  if (!headless::ParseRunOptions(args, o, error)) {
+    r.code = 2;
+    r.err = error;
+    return r;
+  }
+  std::ostringstream out, err;
+  r.code = headless::RunHeadless(o, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  if (std::filesystem::exists(dumpFile)) r.dump = json::parse(std::ifstream(dumpFile));
+  return r;
+}
+
+const json* FindNode(const json& dump, const std::string& path) {
+  for (const auto& n : dump["nodes"]) {
+    if (n["path"] == path) return &n;
+  }
+  return nullptr;
+}
+
+json ProbeFields(const json& dump) {
+  const json* n = FindNode(dump, "Probe");
+  if (!n) return {};
+  return (*n)["components"][0]["fields"];
+}
+
+}  // namespace
+
+TEST(HeadlessRunner, OptionsAreCheckedBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // part of the error, or nullptr when valid
+  } cases[] = {
+      {{"--frames", "12"}, nullptr},
+      {{"--seconds", "0.5", "--dt", "0.02"}, nullptr},
+      {{"--screen", "800x600", "--seed", "7"}, nullptr},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "-3"}, "--frames"},
+      {{"--dt", "0"}, "--dt"},
+      {{"--screen", "800"}, "--screen"},
+      {{"--seed", "x"}, "--seed"},
+      {{"--bogus"}, "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    headless::RunOptions o;
+    std::string error;
+    bool ok = headless::ParseRunOptions(c.args, o, error);
+    EXPECT_EQ(ok, c.message == nullptr) << c.args[0];
+    if (c.message) {
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+  }
+  headless::RunOptions o;
+  EXPECT_EQ(headless::FrameBudget(o), 300);  // 10 s at 1/30 when neither is given
+  o.seconds = 0.5;
+  o.dt = 0.02;
+  EXPECT_EQ(headless::FrameBudget(o), 25);
+  o.frames = 4;
+  EXPECT_EQ(headless::FrameBudget(o), 4);
+}
+
+TEST(HeadlessRunner, DumpHoldsTheContractFields) {
+  Content content;
+  RunResult r = RunGame(content, {"--scene", "probe", "--frames", "9", "--screen", "640x480"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const json& d = r.dump;
+  EXPECT_EQ(d["frame"], 9);
+  EXPECT_NEAR(d["time"].get<double>(), 9.0 / 30.0, 1e-5);
+  EXPECT_EQ(d["activeScene"]["name"], "probe");
+  EXPECT_EQ(d["activeScene"]["buildIndex"], 0);
+  for (const char* key : {"scenes", "application", "nodes", "prefs", "settings", "audio", "log"}) {
+    EXPECT_TRUE(d.contains(key)) << key;
+  }
+  EXPECT_EQ(d["application"]["quitRequested"], false);
+  // Repeated sibling names get #2, parents come before children, survivors are listed too.
+  ASSERT_NE(FindNode(d, "Level/Target"), nullptr);
+  ASSERT_NE(FindNode(d, "Level/Target#2"), nullptr);
+  EXPECT_NE(FindNode(d, "Bootstrap"), nullptr);
+  std::vector<std::string> paths;
+  for (const auto& n : d["nodes"]) paths.push_back(n["path"]);
+  auto pos = [&](const std::string& p) { return std::find(paths.begin(), paths.end(), p) - paths.begin(); };
+  EXPECT_LT(pos("Level"), pos("Level/Target"));
+  const json* t = FindNode(d, "Level/Target");
+  EXPECT_NEAR((*t)["position"][0].get<double>(), 4.4444447, 1e-6);
+}
+
+TEST(HeadlessRunner, ScriptedPressDragReleaseReachesTheGame) {
+  Content content;
+  // 1280x720: viewport (0.25, 0.5) is pixel (320, 360). The node Level/Target sits at
+  // viewport (0.75, 0.75) through the camera (half height 5, half width 8.888...).
+  RunResult r = RunGame(content, {"--scene", "probe", "--frames", "40"}, R"({"events": [
+      {"at": 0.1, "press": [0.25, 0.5]},
+      {"at": 0.2, "drag": {"from": [0.25, 0.5], "to": {"node": "Level/Target", "offset": [0.0, -0.25]}, "duration": 0.3}},
+      {"at": 1.0, "key": "Escape"}
+    ]})");
+  ASSERT_EQ(r.code, 0) << r.err;
+  json f = ProbeFields(r.dump);
+  // The press at 0.1 s lands in frame 4, the first to start at or after 0.1 s; the drag's own
+  // press finds the pointer already down, so there is no second down edge.
+  EXPECT_EQ(f["downFrame"], 4);
+  EXPECT_NEAR(f["downAt"][0].get<double>(), 320, 1e-3);
+  EXPECT_NEAR(f["downAt"][1].get<double>(), 360, 1e-3);
+  // The drag reaches the node's point (0.75, 0.5) after 0.3 s and releases a frame later.
+  EXPECT_NEAR(f["upAt"][0].get<double>(), 960, 0.5);
+  EXPECT_NEAR(f["upAt"][1].get<double>(), 360, 0.5);
+  EXPECT_EQ(f["upFrame"], 17);
+  EXPECT_EQ(f["escapes"], 1);
+}
+
+TEST(HeadlessRunner, BadContentAndScriptsExitWithTwoNamingTheFile) {
+  Content content;
+  Write(content.Root() / "scenes/broken.json", R"({"format": 1, "nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string script;
+    std::vector<std::string> expect;  // pieces of the message
+  } cases[] = {
+      {{"--scene", "missing"}, "", {"missing"}},
+      {{"--scene", (content.Root() / "scenes/broken.json").string()}, "", {"broken.json", "nodes[0].components[0]"}},
+      {{"--scene", "probe"}, "{\"events\": [{\"at\": 0, \"swipe\": [0, 0]}]}", {"events[0]"}},
+      {{"--scene", "probe"}, "not json", {"input.json"}},
+      {{"--scene", "probe"}, R"({"events": [{"at": 0, "tap": {"node": "Level/Nope"}}]})", {"events[0]", "Level/Nope"}},
+  };
+  for (const auto& c : cases) {
+    RunResult r = RunGame(content, c.args, c.script);
+    EXPECT_EQ(r.code, 2) << c.args[1];
+    for (const auto& piece : c.expect) EXPECT_NE(r.err.find(piece), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
+  }
+}
+
+TEST(HeadlessRunner, TheSameRunGivesTheSameDump) {
+  Content content;
+  const std::string script = R"({"events": [{"at": 0.0, "drag": {"from": [0.1, 0.1], "to": [0.9, 0.8], "duration": 0.5}}]})";
+  RunResult a = RunGame(content, {"--scene", "probe", "--frames", "30"}, script);
+  RunResult b = RunGame(content, {"--scene", "probe", "--frames", "30"}, script);
+  ASSERT_EQ(a.code, 0) << a.err;
+  EXPECT_EQ(a.dump, b.dump);
+}
+
+TEST(HeadlessRunner, StoresLiveInTheDataFolder) {
+  Content content;
+  testsupport::TempFolder data;
+  RunResult r = RunGame(content, {"--scene", "probe", "--frames", "2", "--data-dir", (data.path() / "saves").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(data.path() / "saves"));
+  EXPECT_TRUE(r.dump["prefs"].is_object());
+  EXPECT_TRUE(r.dump["settings"].is_object());
+}

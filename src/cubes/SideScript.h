@@ -129,6 +129,6 @@ class SideScript : public engine::Component {
   // Blocks arrive later: true while a block is lifted on this side (selectedKlocek set).
   bool HasLiftedKlocek() const { return false; }
   // Hides the arrows the way the side's cube shows them (through the outer side for an outer cube).
-  void HideArrowsForRotation();
+  void HideArrows();
   engine::Vec3 PointerViewport() const;
 };

@@ -19,6 +19,10 @@
 #include "cubes/EdgesContainer.h"
 #include "cubes/OuterShellScript.h"
 #include "cubes/OuterCornerScript.h"
+#include "cubes/KostkaScript.h"
+#include "cubes/SideClickScript.h"
+#include "cubes/SideScript.h"
+#include "cubes/SideTargetCollider.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
@@ -54,5 +58,9 @@ void RegisterGameComponents() {
   registry.Register<EdgesContainer>();
   registry.Register<OuterShellScript>();
   registry.Register<OuterCornerScript>();
+  registry.Register<KostkaScript>();
+  registry.Register<SideScript>();
+  registry.Register<SideClickScript>();
+  registry.Register<SideTargetCollider>();
   // Game components are added here as they are built.
 }

@@ -1,0 +1,427 @@
+// Side facing, press and release handling, the choice of the rotation axis, and the side's arrows.
+#include "cubes/SideScript.h"
+
+#include "audio/AudioConfig.h"
+#include "cubes/ArrowSpriteHelper.h"
+#include "cubes/ArrowsHelperGroup.h"
+#include "cubes/KostkaScript.h"
+#include "cubes/MathHelper.h"
+#include "cubes/SideClickScript.h"
+#include "cubes/SideTargetCollider.h"
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Physics.h"
+#include "engine/World.h"
+#include "flow/GameManagerScript.h"
+#include "flow/LayersAndTags.h"
+#include "input/TouchManager.h"
+#include "presentation/AssetsHolder.h"
+
+#include <cmath>
+
+using engine::Vec3;
+
+namespace {
+
+constexpr float kDefaultSensitivity = 0.04f;
+// Arrows are hint content of the early levels only.
+constexpr int kLastLevelWithArrows = 12;
+// How far a highlight stands off its side, world units.
+constexpr float kHighlightOffset = 0.3f;
+// Length of the visibility ray, world units.
+constexpr float kVisibilityRayLength = 100.0f;
+
+bool IsLeftOrRightWall(EDirection d) { return d == EDirection::X_BACK || d == EDirection::Z_BACK; }
+
+// Up and down bands turn about X on the right wall and about Z on the left wall.
+ERotationAxis UpAxis(EDirection directionIn) {
+  return directionIn == EDirection::Z_BACK ? ERotationAxis::X_UP : ERotationAxis::Z_UP;
+}
+ERotationAxis DownAxis(EDirection directionIn) {
+  return directionIn == EDirection::Z_BACK ? ERotationAxis::X_DOWN : ERotationAxis::Z_DOWN;
+}
+
+float Distance2D(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+void SideScript::Fields(engine::FieldVisitor& v) {
+  engine::Field(v, "facingDirection", facingDirection);
+  engine::Field(v, "facingBehindDirection", facingBehindDirection);
+  engine::Field(v, "rightWallX", rightWallX);
+  engine::Field(v, "rightWallY", rightWallY);
+  engine::Field(v, "rightWallZ", rightWallZ);
+  engine::Field(v, "upWallX", upWallX);
+  engine::Field(v, "upWallY", upWallY);
+  engine::Field(v, "upWallZ", upWallZ);
+  engine::Field(v, "leftWallX", leftWallX);
+  engine::Field(v, "leftWallY", leftWallY);
+  engine::Field(v, "leftWallZ", leftWallZ);
+  engine::Field(v, "isTouch", isTouch);
+  engine::Field(v, "isRotating", isRotating);
+  engine::Field(v, "currentFacingVector", currentFacingVector);
+  engine::Field(v, "touchDownPosition", touchDownPosition);
+  engine::Field(v, "kostkaParent", kostkaParent);
+  engine::Field(v, "isAnyKlocekSelected", isAnyKlocekSelected);
+  engine::Field(v, "directionToParent", directionToParent);
+  engine::Field(v, "rotateAroundThisIfOuterCube", rotateAroundThisIfOuterCube);
+  engine::Field(v, "arrowsHelperGrouop", arrowsHelperGrouop);
+  engine::Field(v, "targetCollider", targetCollider);
+  engine::Field(v, "dontProcessUpClick", dontProcessUpClick);
+  engine::Field(v, "cancelMovable", cancelMovable);
+  engine::Field(v, "takeOutFromSideSensitivityRatio", takeOutFromSideSensitivityRatio);
+}
+
+// --- lifecycle ---
+
+void SideScript::Awake() {
+  // Collider layouts, pillar marks and sign pillars arrive later: they are collected here too.
+  targetCollider = GetComponentInChildren<SideTargetCollider>();
+}
+
+void SideScript::Start() {
+  engine::Node* parent = GetNode()->Parent();
+  engine::Node* grandparent = parent ? parent->Parent() : nullptr;
+  kostkaParent = grandparent ? grandparent->GetComponent<KostkaScript>() : nullptr;
+  // Blocks and movable sides arrive later: mini cubes, the block list and the movable side are
+  // taken here.
+  UpdateFacingDirection();
+  // Sign pillars arrive later: each collected one switches its collider layout on here.
+}
+
+void SideScript::Update() {
+  if (!isTouch || isRotating || facingDirection == EDirection::BEHIND) return;
+  KostkaScript* kostka = kostkaParent.Get();
+  GameManagerScript* gm = GameManagerScript::Get();
+
+  takeOutFromSideSensitivityRatio = HasLiftedKlocek() ? 3.0f : 1.0f;
+  const Vec3 pointer = PointerViewport();
+  const float d = Distance2D(touchDownPosition, pointer);
+  const float threshold = gm ? gm->ROTATION_SENSITIVITY : kDefaultSensitivity;
+  if (!(d > threshold / takeOutFromSideSensitivityRatio)) return;
+
+  if (HasLiftedKlocek()) {
+    // Blocks arrive later: when the revert button's AnimateButtonOut() hides a visible button,
+    // the lifted blocks are lowered and the lift lock is armed before the rotation starts.
+    isRotating = true;
+    HideArrows();
+  } else {
+    isRotating = true;
+    HideArrows();
+    if (gm) gm->DeselectSelectedKlocekOnKostkas();
+    if (TouchManager* touch = TouchManager::Get()) touch->SerPillarRotatingCubeLiftLock(true);
+  }
+
+  // The axis is chosen once per press, from the drag direction in viewport units.
+  const float radAngle = std::atan2(pointer.y - touchDownPosition.y, pointer.x - touchDownPosition.x);
+  if (kostka && kostka->IsOuterCube()) {
+    if (gm) gm->UpdateSideScriptsFacingDirections();
+    kostka->StartRotatingByOuterSide(radAngle, touchDownPosition);
+  } else {
+    StartRotating(radAngle, touchDownPosition);
+  }
+}
+
+// --- queries ---
+
+bool SideScript::IsVisible() const {
+  engine::World* world = GetWorld();
+  SideTargetCollider* target = targetCollider.Get();
+  engine::Camera* camera = world ? engine::Camera::Main(*world) : nullptr;
+  if (!camera || !target) return false;
+
+  const Vec3 screenPoint = camera->WorldToScreenPoint(target->GetNode()->Position());
+  const engine::Ray ray = camera->ScreenPointToRay(screenPoint);
+  auto hits = world->Service<engine::PhysicsWorld>().RaycastAll(ray, kVisibilityRayLength);
+  float nearest = 1000.0f;
+  const SideScript* chosen = nullptr;
+  for (const engine::RaycastHit& hit : hits) {
+    if (!hit.node->CompareTag(LayersAndTags::Tag::SIDE_TARGET_COLLIDER)) continue;
+    engine::Node* parent = hit.node->Parent();
+    SideScript* side = parent ? parent->GetComponent<SideScript>() : nullptr;
+    if (!side) continue;
+    // Strictly nearer wins, so the first of equal hits stays.
+    if (hit.distance < nearest) {
+      nearest = hit.distance;
+      chosen = side;
+    }
+  }
+  return chosen == this;
+}
+
+bool SideScript::HasPillarOfType(EPillarType /*pillarType*/) const {
+  // Pillar marks arrive later: true when any collected pillar reports this type.
+  return false;
+}
+
+// --- facing ---
+
+void SideScript::UpdateFacingDirection() {
+  facingDirection = DetectFacingDirection();
+  KostkaScript* kostka = kostkaParent.Get();
+  if (!kostka || !kostka->IsOuterCube()) return;
+  KostkaScript* parentKostka = kostka->GetParentKostka();
+  if (!parentKostka) return;
+  directionToParent = engine::Normalize(GetNode()->Position() - parentKostka->GetNode()->Position());
+  rotateAroundThisIfOuterCube = MathHelper::CompareVectorsRoundTo(currentFacingVector, directionToParent, 1);
+}
+
+EDirection SideScript::DetectFacingDirection() {
+  currentFacingVector = MathHelper::RoundVector(GetNode()->Right(), 1);
+  const Vec3 left{leftWallX, leftWallY, leftWallZ};
+  const Vec3 right{rightWallX, rightWallY, rightWallZ};
+  const Vec3 up{upWallX, upWallY, upWallZ};
+  // Exact comparison of the rounded axis; a later match overrides an earlier one.
+  auto same = [this](Vec3 wall) {
+    return currentFacingVector.x == wall.x && currentFacingVector.y == wall.y && currentFacingVector.z == wall.z;
+  };
+
+  EDirection result = EDirection::BEHIND;
+  if (same(left)) result = EDirection::X_BACK;
+  if (same(right)) result = EDirection::Z_BACK;
+  if (same(up)) result = EDirection::Y_FRONT;
+
+  if (result == EDirection::BEHIND) {
+    if (same(-left)) facingBehindDirection = EDirection::X_BACK;
+    if (same(-right)) facingBehindDirection = EDirection::Z_BACK;
+    if (same(-up)) facingBehindDirection = EDirection::Y_FRONT;
+  }
+  return result;
+}
+
+// --- blocks on the side ---
+
+void SideScript::DeselectSelectedKlocek() {
+  // Blocks arrive later: a block lifted on this side is lowered (SetLifted(false, false)) and
+  // selectedKlocek cleared.
+}
+
+void SideScript::EnableForMove() {
+  if (auto* click = GetComponentInChildren<SideClickScript>(true)) click->EnableForMove();
+}
+
+void SideScript::DisableCollider() {
+  if (auto* click = GetComponentInChildren<SideClickScript>(true)) click->DisableCollider();
+}
+
+void SideScript::ActivateCollidersBase() {
+  // Collider layouts and blocks arrive later: the layout's node is switched on and every block on
+  // the side switches its own layout on.
+}
+
+void SideScript::DeactivateCollidersBase() {
+  // Collider layouts and blocks arrive later: the layout's node is switched off and every block on
+  // the side switches its own layout off.
+}
+
+// --- press and release ---
+
+void SideScript::OnMouseDownX(bool processClick) {
+  KostkaScript* kostka = kostkaParent.Get();
+  if (kostka && (kostka->IsRotating() || kostka->IsAnyChildSnapping())) return;
+  if (facingDirection == EDirection::BEHIND) return;
+
+  touchDownPosition = PointerViewport();
+
+  if (processClick) {
+    if (kostka && kostka->IsOuterCube()) {
+      kostka->ShowArrowsByOuterSide(true);
+    } else if (!HasLiftedKlocek()) {
+      ShowArrows(true);
+    }
+    GetWorld()->Service<engine::AudioManager>().Play(AudioConfig::CLICK, 0.2f, 0.5f);
+    isTouch = true;
+    return;
+  }
+
+  // The cube cannot be turned: the press only serves the blocks and the movable side.
+  // Blocks arrive later: while the block lifted here is still in its lift animation, nothing more
+  // happens.
+  isTouch = true;
+  // Movable sides arrive later: unless cancelMovable, the movable side's press handler runs here
+  // with facingDirection.
+}
+
+void SideScript::OnMouseUpX(bool processClick) {
+  KostkaScript* kostka = kostkaParent.Get();
+  if (kostka && kostka->IsAnyChildSnapping()) return;
+
+  if (processClick) {
+    isTouch = false;
+    // Movable sides arrive later: the movable side's release handler runs here.
+    HideArrows();
+    if (isRotating) {
+      // The axis is not used when a drag ends.
+      if (kostka) kostka->UpdateRotation(this, ERotationAxis::X_DOWN, false, touchDownPosition, touchDownPosition);
+    } else if (!kostka || !kostka->IsRotating()) {
+      OnClickConfirmed(false);
+    }
+    isRotating = false;
+    return;
+  }
+
+  // Blocks arrive later: while the block lifted here is still in its lift animation, nothing happens.
+  if (kostka && kostka->IsOuterCube()) {
+    kostka->ShowArrowsByOuterSide(false);
+  } else if (kostka && kostka->GetParentKostka()) {
+    kostka->GetParentKostka()->ShowAllArrowsByOuterSide(false);
+  } else {
+    ShowArrows(false);
+  }
+  OnClickConfirmed(false);
+  // Movable sides arrive later: the movable side's release handler runs here.
+  isTouch = false;
+}
+
+void SideScript::ClickUp(bool processClick) {
+  if (dontProcessUpClick) {
+    dontProcessUpClick = false;
+    return;
+  }
+  OnMouseUpX(processClick);
+}
+
+void SideScript::OnClickConfirmed(bool forcePillarLiftClick) {
+  GameManagerScript* gm = GameManagerScript::Get();
+  const float clickSensitivity = gm ? gm->CLICK_SENSITIVITY : kDefaultSensitivity;
+  // A release after the finger moved away is not a tap.
+  if (Distance2D(PointerViewport(), touchDownPosition) >= clickSensitivity && !forcePillarLiftClick &&
+      !HasLiftedKlocek()) {
+    return;
+  }
+
+  isAnyKlocekSelected = false;
+  // Blocks arrive later: the lifted blocks are lowered only when none of them stands on this side.
+  if (gm && !gm->GetSelectedKloceksOnKostka().empty()) gm->DeselectSelectedKlocekOnKostkas();
+
+  // Blocks arrive later: the tap then serves the block lifted here (a release of a block under the
+  // finger, or a revert of one snapping to it), or cycles through kloceksOnSide lifting one block
+  // after the other, or lifts the pillar block that the press found (klocekToLiftByPillar).
+}
+
+// --- rotation ---
+
+void SideScript::StartRotating(float radAngle, Vec3 touchDownPositionIn) {
+  ERotationAxis axis = ERotationAxis::X_UP;
+  if (IsLeftOrRightWall(facingDirection)) {
+    axis = DetectRotationAxisLeftRightWall(radAngle, facingDirection);
+  }
+  if (facingDirection == EDirection::Y_FRONT) axis = DetectRotationAxisUpWall(radAngle);
+  if (rotateAroundThisIfOuterCube && facingDirection == EDirection::BEHIND) {
+    if (IsLeftOrRightWall(facingBehindDirection)) {
+      axis = DetectRotationAxisLeftRightWall(radAngle, facingBehindDirection);
+    } else if (facingBehindDirection == EDirection::Y_FRONT) {
+      axis = DetectRotationAxisUpWall(radAngle);
+    }
+  }
+  if (KostkaScript* kostka = kostkaParent.Get()) {
+    kostka->UpdateRotation(this, axis, true, PointerViewport(), touchDownPositionIn);
+  }
+}
+
+ERotationAxis SideScript::DetectRotationAxisLeftRightWall(float radAngle, EDirection directionIn) const {
+  using A = ERotationAxis;
+  const float t = radAngle * engine::kRad2Deg;
+  const KostkaScript* kostka = kostkaParent.Get();
+
+  if (kostka && kostka->IsOuterCube()) {
+    // Symmetric bands; a side facing away from the camera turns the other way.
+    const bool visible = facingDirection != EDirection::BEHIND;
+    if (t >= -65 && t <= 65) return visible ? A::Y_RIGHT : A::Y_LEFT;
+    if (t >= 65 && t < 115) return visible ? UpAxis(directionIn) : DownAxis(directionIn);
+    if ((t >= 115 && t <= 180) || (t >= -180 && t < -115)) return visible ? A::Y_LEFT : A::Y_RIGHT;
+    if (t >= -115 && t < -65) return visible ? DownAxis(directionIn) : UpAxis(directionIn);
+    return A::Z_UP;
+  }
+
+  // The bands are not symmetric: the left wall's horizontal band is -80..35, the right wall's -35..80.
+  if (facingDirection == EDirection::X_BACK) {
+    if (t >= -80 && t <= 35) return A::Y_RIGHT;
+    if (t >= 35 && t < 100) return UpAxis(directionIn);
+    if ((t >= 100 && t <= 180) || (t >= -180 && t < -145)) return A::Y_LEFT;
+    if (t >= -145 && t < -80) return DownAxis(directionIn);
+    return A::Z_UP;
+  }
+  if (t >= -35 && t <= 80) return A::Y_RIGHT;
+  if (t >= 80 && t < 145) return UpAxis(directionIn);
+  if ((t >= 145 && t <= 180) || (t >= -180 && t < -100)) return A::Y_LEFT;
+  if (t >= -100 && t < -35) return DownAxis(directionIn);
+  return A::Z_UP;
+}
+
+ERotationAxis SideScript::DetectRotationAxisUpWall(float radAngle) const {
+  using A = ERotationAxis;
+  const float t = radAngle * engine::kRad2Deg;
+  const KostkaScript* kostka = kostkaParent.Get();
+  const bool flipped = kostka && kostka->IsOuterCube() && facingDirection == EDirection::BEHIND;
+  if (t >= 0 && t < 90) return flipped ? A::Z_DOWN : A::Z_UP;
+  if (t >= 90 && t < 180) return flipped ? A::X_DOWN : A::X_UP;
+  if (t >= -180 && t < -90) return flipped ? A::Z_UP : A::Z_DOWN;
+  if (t >= -90 && t < 0) return flipped ? A::X_UP : A::X_DOWN;
+  return A::Z_UP;
+}
+
+// --- arrows ---
+
+void SideScript::ShowArrows(bool state) {
+  if (!state) {
+    if (engine::Node* group = arrowsHelperGrouop.Get()) {
+      if (auto* helper = group->GetComponent<ArrowsHelperGroup>()) helper->ShowArrows(false, 1);
+      arrowsHelperGrouop.Reset();
+    }
+    return;
+  }
+
+  engine::World* world = GetWorld();
+  AssetsHolder* assets = AssetsHolder::Get();
+  engine::Node* groupTemplate = assets ? assets->arrowsHelperGroupTemplate.Get() : nullptr;
+  if (!groupTemplate) return;
+
+  GameManagerScript* gm = GameManagerScript::Get();
+  engine::Scene* scene = world->ActiveScene();
+  const bool suppressed = (scene && scene->BuildIndex() > kLastLevelWithArrows) || (gm && gm->isTrailer2);
+
+  engine::Node* self = GetNode();
+  engine::Node* group = world->Instantiate(*groupTemplate, self->Position(), self->Rotation(), self);
+  arrowsHelperGrouop = group;
+  auto* helper = group->GetComponent<ArrowsHelperGroup>();
+  if (helper) helper->originalClickedSide = this;
+
+  // Every side that turns with this one and faces the same wall gets a highlight; this side is
+  // among them.
+  KostkaScript* kostka = kostkaParent.Get();
+  engine::Node* rotator = kostka ? kostka->rotateTrans.Get() : nullptr;
+  engine::Node* highlightTemplate = assets->touchHighlightSpriteTemplate.Get();
+  if (rotator && highlightTemplate) {
+    for (SideScript* side : rotator->GetComponentsInChildren<SideScript>()) {
+      KostkaScript* sideKostka = side->kostkaParent.Get();
+      if (side->facingDirection != facingDirection) continue;
+      if (!sideKostka || sideKostka->rotateTrans.Get() != rotator) continue;
+      engine::Node* sideNode = side->GetNode();
+      engine::Node* highlight = world->Instantiate(*highlightTemplate, sideNode->Position(), sideNode->Rotation(), group);
+      highlight->Translate({kHighlightOffset, 0, 0}, false);
+      if (auto* sprite = highlight->GetComponentInChildren<ArrowSpriteHelper>()) sprite->ShowArrow(true);
+    }
+  }
+
+  if (!suppressed && helper) helper->ShowArrows(true, 1);
+}
+
+// --- helpers ---
+
+void SideScript::HideArrows() {
+  KostkaScript* kostka = kostkaParent.Get();
+  if (kostka && kostka->IsOuterCube()) {
+    kostka->ShowArrowsByOuterSide(false);
+  } else {
+    ShowArrows(false);
+  }
+}
+
+Vec3 SideScript::PointerViewport() const {
+  engine::World* world = GetWorld();
+  const Vec3 pixels = world->Service<engine::Input>().PointerPosition();
+  const engine::Screen& screen = world->Service<engine::Screen>();
+  return {pixels.x / static_cast<float>(screen.width), pixels.y / static_cast<float>(screen.height), 0.0f};
+}

@@ -1,0 +1,2 @@
+// The target-collider marker has no behaviour; this file gives the type its translation unit.
+#include "cubes/SideTargetCollider.h"

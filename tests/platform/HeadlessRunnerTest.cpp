@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <cstdio>
+#include <sys/wait.h>
 #include <sstream>
 
 using namespace engine;
@@ -242,4 +244,50 @@ TEST(HeadlessRunner, StoresLiveInTheDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(data.path() / "saves"));
   EXPECT_TRUE(r.dump["prefs"].is_object());
   EXPECT_TRUE(r.dump["settings"].is_object());
+}
+
+namespace {
+std::filesystem::path GameBinary() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "quarterturn";
+}
+
+// Runs the game binary with `args`; returns its exit status and standard output.
+int RunBinary(const std::string& args, std::string& out) {
+  std::string cmd = "'" + GameBinary().string() + "' " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(HeadlessRunner, TheExecutableSpeaksTheCommandLine) {
+  ASSERT_TRUE(std::filesystem::exists(GameBinary())) << GameBinary();
+  Content content;
+  const std::string env = "QUARTERTURN_CONTENT_DIR='" + content.Root().string() + "' ";
+  std::string out;
+  EXPECT_EQ(RunBinary("--headless --version", out), 0);
+  EXPECT_NE(out.find("quarterturn"), std::string::npos);
+  out.clear();
+  EXPECT_EQ(RunBinary("--headless --help", out), 0);
+  EXPECT_NE(out.find("--dump"), std::string::npos);
+  EXPECT_EQ(RunBinary("--headless --frames nope", out), 2);
+  EXPECT_EQ(RunBinary("--headless --wat", out), 2);
+  out.clear();
+  std::string cmd = "--headless --scene other --frames 3 --dump -";  // the probe type lives in the tests only
+  std::string full = "env " + env + "'" + GameBinary().string() + "' " + cmd + " 2>/dev/null";
+  FILE* p = popen(full.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  json dump = json::parse(out);
+  EXPECT_EQ(dump["frame"], 3);
+  EXPECT_EQ(dump["activeScene"]["name"], "other");
 }

@@ -1,6 +1,9 @@
 // Side facing, the rotation-axis tables, the press threshold, visibility and the press target.
 #include "cubes/SideScript.h"
 
+#include "cubes/ArrowHelperScript.h"
+#include "cubes/ArrowSpriteHelper.h"
+#include "cubes/ArrowsHelperGroup.h"
 #include "cubes/KostkaScript.h"
 #include "cubes/MathHelper.h"
 #include "cubes/SideClickScript.h"
@@ -8,6 +11,8 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/World.h"
+#include "engine/render/SpriteRenderer.h"
+#include "presentation/AssetsHolder.h"
 #include "support/CubeFixture.h"
 
 #include <gtest/gtest.h>
@@ -321,4 +326,87 @@ TEST(SideVisibility, OnlyTheNearestTargetColliderOnTheCameraRayIsVisible) {
   EXPECT_TRUE(cube.Side(SideSlot::Top)->IsVisible());
   EXPECT_FALSE(cube.Side(SideSlot::BehindLeft)->IsVisible());
   EXPECT_FALSE(cube.Side(SideSlot::Bottom)->IsVisible());
+}
+
+namespace {
+
+// The level's arrow templates: a group with one arrow (on a holder below the root), and a
+// highlight sprite.
+struct ArrowTemplates {
+  Node* group;
+  Node* highlight;
+  explicit ArrowTemplates(World& w) {
+    Scene& prefabs = w.CreateHolderScene("Prefabs");
+    group = w.CreateNodeIn(prefabs, "ArrowsHelperGroup");
+    group->AddComponent<ArrowsHelperGroup>();
+    Node* holder = w.CreateNode("Holder", group);
+    w.CreateNode("Arrow", holder)->AddComponent<ArrowHelperScript>();
+    highlight = w.CreateNodeIn(prefabs, "TouchHighlight");
+    highlight->AddComponent<SpriteRenderer>();
+    highlight->AddComponent<ArrowSpriteHelper>();
+    auto* assets = w.CreateNode("Assets")->AddComponent<AssetsHolder>();
+    assets->arrowsHelperGroupTemplate = group;
+    assets->touchHighlightSpriteTemplate = highlight;
+  }
+};
+
+Vec3 ArrowScale(Node* group) { return group->GetComponentInChildren<ArrowHelperScript>()->GetNode()->LocalScale(); }
+
+}  // namespace
+
+TEST(SideArrows, APressShowsArrowsAndHighlightsEverySideTurningWithIt) {
+  struct Case {
+    const char* what;
+    bool trailer;          // the level shows no hint arrows
+    bool memberTurnsWithHead;  // a family member shares the head's turning node
+    std::size_t highlights;
+  };
+  const std::vector<Case> cases = {
+      {"a lone cube", false, false, 1},
+      {"hint arrows off", true, false, 1},
+      {"a member on its own turning node", false, false, 1},
+      {"a member turning with the head", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SideWorld s;
+    ArrowTemplates templates(s.world);
+    auto head = testsupport::BuildCube(s.world, {.name = "Head", .isSuperParent = true, .activate = false});
+    auto member = testsupport::BuildCube(
+        s.world, {.name = "Member", .parent = head.rotator, .localPosition = {testsupport::kCubeLength, 0, 0}});
+    if (c.memberTurnsWithHead) member.kostka->rotateTrans = head.rotator;
+    head.node->SetActive(true);
+    testsupport::AddLevelController(s.world, {.isTrailer2 = c.trailer});
+    s.world.Step(kDt);
+
+    SideScript* side = head.Side(SideSlot::Left);
+    s.Point(true, {0, 0});
+    side->OnMouseDownX(true);
+    Node* group = side->arrowsHelperGrouop.Get();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Parent(), side->GetNode());
+    EXPECT_LT(Distance(group->Position(), side->GetNode()->Position()), 1e-5f);
+    EXPECT_EQ(group->GetComponent<ArrowsHelperGroup>()->originalClickedSide.Get(), side);
+
+    std::vector<Node*> highlights;
+    for (std::size_t i = 0; i < group->ChildCount(); ++i) {
+      if (group->Child(i)->GetComponent<ArrowSpriteHelper>()) highlights.push_back(group->Child(i));
+    }
+    ASSERT_EQ(highlights.size(), c.highlights);
+    // Each highlight stands 0.3 off its side, along the side's facing.
+    EXPECT_LT(Distance(highlights[0]->Position(), side->GetNode()->Position() + Vec3(-0.3f, 0, 0)), 1e-5f);
+
+    s.world.Step(kDt);
+    s.world.Step(kDt);
+    s.world.Step(kDt);
+    s.world.Step(kDt);
+    EXPECT_EQ(ArrowScale(group), c.trailer ? vec3::zero : vec3::one);
+
+    // The release hides the group, which removes itself a quarter of a second later.
+    side->OnMouseUpX(true);
+    EXPECT_FALSE(side->arrowsHelperGrouop);
+    Handle<Node> hidden(group);
+    for (int i = 0; i < 10; ++i) s.world.Step(kDt);
+    EXPECT_FALSE(hidden);
+  }
 }

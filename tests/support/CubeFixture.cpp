@@ -87,6 +87,7 @@ GameManagerScript* AddLevelController(engine::World& world, const LevelControlle
   gm->isLevelSolved = true;
   gm->isDisableCollisions = options.isDisableCollisions;
   gm->dynamicFramerateCap = options.dynamicFramerateCap;
+  gm->isTrailer2 = options.isTrailer2;
   node->SetActive(true);
   return gm;
 }

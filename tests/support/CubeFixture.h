@@ -66,6 +66,7 @@ BuiltCube BuildCube(engine::World& world, const CubeOptions& options = {});
 struct LevelControllerOptions {
   bool isDisableCollisions = false;
   bool dynamicFramerateCap = false;
+  bool isTrailer2 = false;
 };
 
 // A level controller for the fan-out calls (facing updates, pair-connection tests) that never

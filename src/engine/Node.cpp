@@ -166,7 +166,14 @@ Node* Node::FindDescendant(std::string_view name) const {
 
 // --- transforms ---
 
+namespace {
+std::uint64_t g_transformChanges = 0;
+}  // namespace
+
+std::uint64_t Node::TransformChangeCount() { return g_transformChanges; }
+
 void Node::MarkTransformDirty() {
+  ++g_transformChanges;  // before the early out: a change below a dirty node counts too
   if (worldDirty_) return;  // a dirty node's descendants are dirty already
   worldDirty_ = true;
   for (auto& c : children_) c->MarkTransformDirty();
@@ -184,6 +191,7 @@ void Node::UpdateWorld() const {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
+  ++worldVersion_;
   worldDirty_ = false;
 }
 

@@ -80,6 +80,15 @@ class Node final : public Object {
   void SetRotation(Quat q);
   void SetEulerAngles(Vec3 e) { SetRotation(Euler(e)); }
   void SetPositionAndRotation(Vec3 p, Quat q);
+  // Grows by at least one on every transform change of any node (local pose or parent). Caches
+  // of world poses compare it to skip re-checking their nodes when nothing has moved.
+  static std::uint64_t TransformChangeCount();
+  // Changes each time this node's world pose is recomputed after a change of its own or an
+  // ancestor's transform; an unchanged value means an unchanged world pose.
+  std::uint64_t TransformVersion() const {
+    if (worldDirty_) UpdateWorld();
+    return worldVersion_;
+  }
 
   Vec3 Right() const { return Rotation() * vec3::right; }
   Vec3 Up() const { return Rotation() * vec3::up; }
@@ -209,6 +218,7 @@ class Node final : public Object {
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};
+  mutable std::uint64_t worldVersion_ = 0;
 };
 
 }  // namespace engine

@@ -517,6 +517,10 @@ ERotationAxis KostkaScript::GetOppositeRotationAxis(ERotationAxis a) {
 }
 
 float KostkaScript::ClampToRotationLimits(float a, float m, float o, bool signChangedIn, bool revertSigns) {
+  // The turn may reach M in the axis's own sense and O in the opposite one. For the axes whose
+  // angles run negative (revertSigns) the axis's own sense is the negative one. Every bound on
+  // the negative side is compared and applied with its sign, so a drag never jumps across zero
+  // to the far limit.
   const float sign = a >= 0 ? 1.0f : -1.0f;
   const float abs = std::fabs(a);
   const bool mBelow = m < o;
@@ -526,9 +530,9 @@ float KostkaScript::ClampToRotationLimits(float a, float m, float o, bool signCh
       if (m <= a) return m;
     } else if (mBelow && revertSigns) {
       if (o < a) return o;
-      if (a <= m) return m;
+      if (a <= -m) return -m;
     } else if (!revertSigns) {
-      if (a < o) return o;
+      if (a < -o) return -o;
       if (m <= a) return m;
     } else {
       if (o < a) return o;
@@ -539,11 +543,11 @@ float KostkaScript::ClampToRotationLimits(float a, float m, float o, bool signCh
       if (m < a) return m;
       if (o <= abs) return o * sign;
     } else if (mBelow && revertSigns) {
-      if (a < m) return m;
+      if (a < -m) return -m;
       if (o <= a) return o;
     } else if (!revertSigns) {
       if (m < a) return m;
-      if (a <= o) return o;
+      if (a <= -o) return -o;
     } else {
       if (m <= abs && a < m) return m * sign;
       if (o <= a) return o;

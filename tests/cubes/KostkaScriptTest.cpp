@@ -105,6 +105,8 @@ TEST(KostkaLimits, RoundMaxRotationAngleTable) {
   for (const Case& c : cases) EXPECT_EQ(KostkaScript::RoundMaxRotationAngle(c.in), c.expected) << c.in;
 }
 
+// A drag stays inside [-O, M] (or [-M, O] for the axes whose angles run negative), whichever
+// way it has reversed: it never jumps across zero to the far limit.
 TEST(KostkaLimits, ClampTable) {
   struct Case {
     bool signChanged;
@@ -117,16 +119,17 @@ TEST(KostkaLimits, ClampTable) {
       {false, 90, 180, false, 50, 50},    {false, 90, 180, false, 90, 90},    {false, 90, 180, false, 100, 90},
       {false, 90, 180, false, -100, -100}, {false, 90, 180, false, -200, -180},
       {false, 90, 180, true, 200, 180},   {false, 90, 180, true, 100, 100},   {false, 90, 180, true, 90, 90},
-      {false, 90, 180, true, -50, 90},
+      {false, 90, 180, true, -50, -50},   {false, 90, 180, true, -100, -90},
       // not reversed, M >= O
       {false, 90, 0, false, -10, 0},      {false, 90, 0, false, 50, 50},      {false, 90, 0, false, 100, 90},
-      {false, 90, 90, false, 50, 90},
+      {false, 90, 90, false, 50, 50},     {false, 90, 90, false, -120, -90},
       {false, 90, 0, true, 10, 0},        {false, 90, 0, true, -50, -50},     {false, 90, 0, true, -100, -90},
       // reversed, M < O
       {true, 90, 180, false, 100, 90},    {true, 90, 180, false, -100, -100}, {true, 90, 180, false, -200, -180},
-      {true, 90, 180, true, 50, 90},      {true, 90, 180, true, 100, 100},    {true, 90, 180, true, 200, 180},
+      {true, 90, 180, true, 50, 50},      {true, 90, 180, true, -100, -90},      {true, 90, 180, true, 100, 100},    {true, 90, 180, true, 200, 180},
       // reversed, M >= O
       {true, 90, 0, false, 100, 90},      {true, 90, 0, false, 50, 50},       {true, 90, 0, false, -10, 0},
+      {true, 90, 90, false, 50, 50},      {true, 90, 90, false, -100, -90},
       {true, 90, 0, true, -100, -90},     {true, 90, 0, true, -50, -50},      {true, 90, 0, true, 10, 0},
       {true, 90, 0, true, 100, 0},
   };

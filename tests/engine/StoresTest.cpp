@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -484,13 +485,24 @@ WriterRun RunWriterAndKill(const fs::path& folder, std::chrono::microseconds kil
     ::close(fds[0]);
     throw std::runtime_error("cannot start " + exe);
   }
+  // The kill moment counts from the writer's start line, so that a slow start (a sanitizer
+  // build, a loaded machine) does not turn every round into a kill before the first write.
+  std::string out;
+  char buf[4096];
+  const auto startDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (out.find('\n') == std::string::npos && std::chrono::steady_clock::now() < startDeadline) {
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (::poll(&pfd, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
   std::this_thread::sleep_for(killAfter);
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
 
-  std::string out;
-  char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

@@ -2,6 +2,8 @@
 // undo everything built when any part of the file is at fault.
 #include "engine/SceneLoader.h"
 
+#include "engine/NodePath.h"
+
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -102,33 +104,6 @@ void CheckFormat(const json& doc, const std::string& label) {
   if (it == doc.end()) Throw(label, "format", "missing (this loader reads format 1)");
   if (!it->is_number_integer() || it->get<std::int64_t>() != kFormat)
     Throw(label, "format", "unsupported format " + JsonBrief(*it) + " (this loader reads format 1)");
-}
-
-// "Side#2" -> ("Side", 2); "Side" -> ("Side", 1).
-std::pair<std::string_view, int> SplitOccurrence(std::string_view part) {
-  auto hash = part.rfind('#');
-  if (hash == std::string_view::npos || hash + 1 >= part.size() || part.size() - hash > 6) return {part, 1};
-  int n = 0;
-  for (std::size_t i = hash + 1; i < part.size(); ++i) {
-    if (part[i] < '0' || part[i] > '9') return {part, 1};
-    n = n * 10 + (part[i] - '0');
-  }
-  return {part.substr(0, hash), n < 1 ? 1 : n};
-}
-
-// The sibling a path part names: "Name" (the first so named) or "Name#n" (the n-th), or a name
-// that itself contains '#'.
-template <class List>
-Node* NthNamed(const List& list, std::string_view part) {
-  auto [name, nth] = SplitOccurrence(part);
-  int seen = 0;
-  for (auto& n : list) {
-    if (n->Name() == name && ++seen == nth) return &*n;
-  }
-  for (auto& n : list) {
-    if (n->Name() == part) return &*n;
-  }
-  return nullptr;
 }
 
 // A descendant of `root` by a '/'-separated path relative to it ("" is the root itself).

@@ -2,6 +2,7 @@
 #include "engine/World.h"
 
 #include "engine/FieldCopy.h"
+#include "engine/NodePath.h"
 #include "engine/Tween.h"
 
 #include <algorithm>
@@ -221,30 +222,6 @@ std::vector<Node*> World::FindAllWithTag(std::string_view tag) const {
   });
   return out;
 }
-
-namespace {
-// "Side#2" -> ("Side", 2); "Side" -> ("Side", 1).
-std::pair<std::string_view, int> SplitOccurrence(std::string_view part) {
-  auto hash = part.rfind('#');
-  if (hash == std::string_view::npos || hash + 1 >= part.size()) return {part, 1};
-  int n = 0;
-  for (std::size_t i = hash + 1; i < part.size(); ++i) {
-    if (part[i] < '0' || part[i] > '9') return {part, 1};
-    n = n * 10 + (part[i] - '0');
-  }
-  return {part.substr(0, hash), n < 1 ? 1 : n};
-}
-template <class List>
-Node* NthNamed(const List& list, std::string_view part) {
-  auto exact = std::find_if(list.begin(), list.end(), [&](auto& n) { return n->Name() == part; });
-  auto [name, nth] = SplitOccurrence(part);
-  int seen = 0;
-  for (auto& n : list) {
-    if (n->Name() == name && ++seen == nth) return n.get();
-  }
-  return exact != list.end() ? exact->get() : nullptr;  // a name that itself contains '#'
-}
-}  // namespace
 
 Node* World::FindByPath(std::string_view path) const {
   for (Scene* s : LoadedScenes()) {

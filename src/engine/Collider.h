@@ -17,7 +17,7 @@ namespace engine {
 
 class PhysicsWorld;
 
-class Collider : public Component {
+class Collider : public Component, private TransformListener {
  public:
   static constexpr const char* kTypeName = "Collider";
   enum class Shape { Box, Sphere };
@@ -44,6 +44,7 @@ class Collider : public Component {
   Collider() = default;
   // Tells the query world that the shape must be recomputed before the next query.
   void ShapeChanged();
+  void OnTransformChanged() override { ShapeChanged(); }
 
  private:
   friend class PhysicsWorld;

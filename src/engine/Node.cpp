@@ -166,16 +166,18 @@ Node* Node::FindDescendant(std::string_view name) const {
 
 // --- transforms ---
 
-namespace {
-std::uint64_t g_transformChanges = 0;
-}  // namespace
+void Node::AddTransformListener(TransformListener* listener) { transformListeners_.push_back(listener); }
 
-std::uint64_t Node::TransformChangeCount() { return g_transformChanges; }
+void Node::RemoveTransformListener(TransformListener* listener) {
+  std::erase(transformListeners_, listener);
+}
 
 void Node::MarkTransformDirty() {
-  ++g_transformChanges;  // before the early out: a change below a dirty node counts too
-  if (worldDirty_) return;  // a dirty node's descendants are dirty already
+  // A dirty node's descendants are dirty already, and its listeners have heard since its pose
+  // was last read.
+  if (worldDirty_) return;
   worldDirty_ = true;
+  for (TransformListener* l : transformListeners_) l->OnTransformChanged();
   for (auto& c : children_) c->MarkTransformDirty();
 }
 
@@ -191,7 +193,6 @@ void Node::UpdateWorld() const {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
-  ++worldVersion_;
   worldDirty_ = false;
 }
 

@@ -18,6 +18,17 @@ class Component;
 class Scene;
 class World;
 
+// Told when a node's world pose may have changed (its own transform or an ancestor's). A
+// listener hears once per change after the node's world pose was last read, which is enough for
+// caches that read the pose when they refresh.
+class TransformListener {
+ public:
+  virtual void OnTransformChanged() = 0;
+
+ protected:
+  ~TransformListener() = default;
+};
+
 class Node final : public Object {
  public:
   static constexpr const char* kTypeName = "Node";
@@ -80,15 +91,9 @@ class Node final : public Object {
   void SetRotation(Quat q);
   void SetEulerAngles(Vec3 e) { SetRotation(Euler(e)); }
   void SetPositionAndRotation(Vec3 p, Quat q);
-  // Grows by at least one on every transform change of any node (local pose or parent). Caches
-  // of world poses compare it to skip re-checking their nodes when nothing has moved.
-  static std::uint64_t TransformChangeCount();
-  // Changes each time this node's world pose is recomputed after a change of its own or an
-  // ancestor's transform; an unchanged value means an unchanged world pose.
-  std::uint64_t TransformVersion() const {
-    if (worldDirty_) UpdateWorld();
-    return worldVersion_;
-  }
+  // Listeners are not owned; one must be removed before it is destroyed.
+  void AddTransformListener(TransformListener* listener);
+  void RemoveTransformListener(TransformListener* listener);
 
   Vec3 Right() const { return Rotation() * vec3::right; }
   Vec3 Up() const { return Rotation() * vec3::up; }
@@ -214,11 +219,11 @@ class Node final : public Object {
   Vec3 localScale_{1, 1, 1};
 
   // World pose, recomputed on demand. A dirty node implies dirty descendants.
+  std::vector<TransformListener*> transformListeners_;
   mutable bool worldDirty_ = true;
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};
-  mutable std::uint64_t worldVersion_ = 0;
 };
 
 }  // namespace engine

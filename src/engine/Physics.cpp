@@ -39,7 +39,6 @@ struct Entry {
   bool dirty = true;             // the shape must be recomputed before it is used
   bool queued = false;           // listed in dirty
   bool trigger = false;
-  std::uint64_t version = 0;     // node transform version the shape was computed from
   WorldShape shape;
 };
 
@@ -192,7 +191,6 @@ struct PhysicsWorld::Impl {
   std::vector<int> dirty;
   std::size_t members = 0;
   std::uint64_t nextOrder = 1;
-  std::uint64_t seenTransformChanges = ~std::uint64_t{0};
   btDbvt tree;
   btAlignedObjectArray<const btDbvtNode*> stack;
   std::vector<int> candidates;
@@ -220,7 +218,6 @@ struct PhysicsWorld::Impl {
     const Vec3 pos = n.Position();
     const Quat rot = n.Rotation();
     const Vec3 scale = n.LossyScale();
-    e.version = n.TransformVersion();
     e.trigger = c.IsTrigger();
     e.dirty = false;
 
@@ -260,16 +257,9 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Only colliders whose node (or an ancestor) moved since their shape was computed are
+  // recomputed: their nodes tell them (TransformListener), and they queue themselves here.
   void Sync() {
-    const std::uint64_t changes = Node::TransformChangeCount();
-    if (changes != seenTransformChanges) {
-      seenTransformChanges = changes;
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        Entry& e = entries[i];
-        if (!e.collider || !e.on || e.dirty) continue;
-        if (e.node->TransformVersion() != e.version) Recompute(static_cast<int>(i));
-      }
-    }
     for (int slot : dirty) {
       Entry& e = entries[slot];
       e.queued = false;
@@ -398,6 +388,7 @@ void PhysicsWorld::Join(Collider& c) {
   e.order = m.nextOrder++;
   c.physics_ = this;
   c.slot_ = slot;
+  e.node->AddTransformListener(&c);
   ++m.members;
 }
 
@@ -418,6 +409,7 @@ void PhysicsWorld::Remove(Collider& c) {
   if (c.physics_ != this) return;
   Impl& m = *impl_;
   Entry& e = m.entries[c.slot_];
+  if (e.node) e.node->RemoveTransformListener(&c);
   if (e.leaf) m.tree.remove(e.leaf);
   // The slot may still be listed as dirty; whoever reuses it starts dirty anyway.
   e = Entry{};

@@ -1,0 +1,231 @@
+// Scenario runs through the headless runner, and lookups in its state dumps.
+#include "support/Scenario.h"
+
+#include "platform/GameHost.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+std::filesystem::path ContentRoot() { return QT_CONTENT_DIR; }
+
+std::filesystem::path ScenarioScript(std::string_view fileName) {
+  return std::filesystem::path(QT_SOURCE_DIR) / "tests/scenarios/scripts" / fileName;
+}
+
+// --- the dump ---
+
+std::string Dump::ActiveScene() const { return json_.at("activeScene").at("name").get<std::string>(); }
+
+int Dump::ActiveBuildIndex() const { return json_.at("activeScene").at("buildIndex").get<int>(); }
+
+int Dump::Pref(std::string_view key, int fallback) const {
+  const json& prefs = json_.at("prefs");
+  auto it = prefs.find(std::string(key));
+  return it == prefs.end() ? fallback : it->get<int>();
+}
+
+float Dump::TargetFrameRate() const { return json_.at("application").at("targetFrameRate").get<float>(); }
+
+const json* Dump::Node(std::string_view path) const {
+  for (const json& n : json_.at("nodes")) {
+    if (n.at("path").get_ref<const std::string&>() == path) return &n;
+  }
+  return nullptr;
+}
+
+const json* Dump::NodeEndingWith(std::string_view suffix) const {
+  for (const json& n : json_.at("nodes")) {
+    const std::string& p = n.at("path").get_ref<const std::string&>();
+    if (p == suffix) return &n;
+    if (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        p[p.size() - suffix.size() - 1] == '/') {
+      return &n;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<const json*> Dump::NodesWith(std::string_view type) const {
+  std::vector<const json*> out;
+  for (const json& n : json_.at("nodes")) {
+    if (ComponentFields(n, type)) out.push_back(&n);
+  }
+  return out;
+}
+
+std::vector<const json*> Dump::Descendants(std::string_view path) const {
+  std::vector<const json*> out;
+  const std::string prefix = std::string(path) + "/";
+  for (const json& n : json_.at("nodes")) {
+    if (n.at("path").get_ref<const std::string&>().rfind(prefix, 0) == 0) out.push_back(&n);
+  }
+  return out;
+}
+
+const json* Dump::ComponentFields(const json& node, std::string_view type) {
+  for (const json& c : node.at("components")) {
+    if (c.at("type").get_ref<const std::string&>() == type) return &c.at("fields");
+  }
+  return nullptr;
+}
+
+const json* Dump::Fields(std::string_view path, std::string_view type) const {
+  const json* n = Node(path);
+  return n ? ComponentFields(*n, type) : nullptr;
+}
+
+namespace {
+engine::Vec3 Vec(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()}; }
+}  // namespace
+
+engine::Quat Dump::Rotation(const json& node) {
+  const engine::Vec3 e = Vec(node.at("euler"));
+  return engine::Euler(e.x, e.y, e.z);
+}
+
+engine::Quat Dump::LocalRotation(const json& node) {
+  const engine::Vec3 e = Vec(node.at("localEuler"));
+  return engine::Euler(e.x, e.y, e.z);
+}
+
+engine::Vec3 Dump::Position(const json& node) { return Vec(node.at("position")); }
+engine::Vec3 Dump::LocalScale(const json& node) { return Vec(node.at("localScale")); }
+engine::Vec3 Dump::LocalPosition(const json& node) { return Vec(node.at("localPosition")); }
+
+std::vector<CueCall> Dump::Cues() const {
+  std::vector<CueCall> out;
+  for (const json& c : json_.at("audio")) {
+    if (c.at("call") != "play") continue;
+    out.push_back({c.at("cue").get<std::string>(), c.at("volume").get<float>(), c.at("pitch").get<float>(),
+                   c.at("frame").get<long long>()});
+  }
+  return out;
+}
+
+std::vector<std::string> Dump::Log() const { return json_.at("log").get<std::vector<std::string>>(); }
+
+// --- runs ---
+
+ScenarioResult RunScenario(const ScenarioOptions& options) {
+  TempFolder temp;
+  headless::RunOptions run;
+  run.scene = options.scene;
+  run.seconds = options.seconds;
+  run.contentRoot = ContentRoot();
+  run.dataDir = (options.dataDir.empty() ? temp.path() / "data" : options.dataDir).string();
+  run.dumpFile = (temp.path() / "dump.json").string();
+  if (options.events) {
+    const std::filesystem::path script = temp.path() / "input.json";
+    std::ofstream(script) << json{{"events", *options.events}}.dump(2);
+    run.inputFile = script.string();
+  } else if (!options.input.empty()) {
+    run.inputFile = options.input.string();
+  }
+
+  ScenarioResult result;
+  std::ostringstream out, err;
+  result.exitCode = headless::RunHeadless(run, out, err);
+  result.out = out.str();
+  result.err = err.str();
+  std::ifstream dump(run.dumpFile);
+  if (dump) result.dump = Dump(json::parse(dump, nullptr, false));
+  return result;
+}
+
+ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds) {
+  ScenarioOptions o;
+  o.scene = scene;
+  o.events = events;
+  o.seconds = seconds;
+  return RunScenario(o);
+}
+
+ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, double seconds) {
+  ScenarioOptions o;
+  o.scene = scene;
+  o.input = ScenarioScript(scriptFile);
+  o.seconds = seconds;
+  return RunScenario(o);
+}
+
+engine::Vec2 ViewportOf(const std::string& scene, const std::string& nodePath) {
+  TempFolder temp;
+  platform::HostConfig config;
+  config.contentRoot = ContentRoot();
+  config.dataDir = temp.path();
+  platform::GameHost host(config);
+  std::string error;
+  engine::Vec2 v{-1, -1};
+  if (!host.LoadContent(error) || !host.Start(scene, error)) {
+    ADD_FAILURE() << error;
+    return v;
+  }
+  host.GetWorld().Step(static_cast<float>(kStep));
+  if (!host.NodeViewportPoint(nodePath, v)) ADD_FAILURE() << "no node " << nodePath << " in " << scene;
+  return v;
+}
+
+// --- expectations ---
+
+std::string FacingOf(engine::Quat worldRotation) {
+  const engine::Vec3 x = worldRotation * engine::Vec3{1, 0, 0};
+  auto round1 = [](float f) { return std::round(f * 10.0f) / 10.0f; };
+  const engine::Vec3 r{round1(x.x), round1(x.y), round1(x.z)};
+  if (r == engine::Vec3{-1, 0, 0}) return "X_BACK";
+  if (r == engine::Vec3{0, 0, -1}) return "Z_BACK";
+  if (r == engine::Vec3{0, 1, 0}) return "Y_FRONT";
+  return "BEHIND";
+}
+
+engine::Quat QuarterTurn(std::string_view axis) {
+  if (axis == "Y_RIGHT") return engine::AngleAxis(-90, engine::vec3::up);
+  if (axis == "Y_LEFT") return engine::AngleAxis(90, engine::vec3::up);
+  if (axis == "X_UP") return engine::AngleAxis(90, engine::vec3::right);
+  if (axis == "X_DOWN") return engine::AngleAxis(-90, engine::vec3::right);
+  if (axis == "Z_UP") return engine::AngleAxis(-90, engine::vec3::forward);
+  if (axis == "Z_DOWN") return engine::AngleAxis(90, engine::vec3::forward);
+  ADD_FAILURE() << "no rotation axis " << axis;
+  return engine::QuatIdentity();
+}
+
+std::vector<std::string> StaleFacings(const Dump& dump) {
+  std::vector<std::string> out;
+  for (const json* n : dump.NodesWith("SideScript")) {
+    const std::string stored = Dump::ComponentFields(*n, "SideScript")->at("facingDirection").get<std::string>();
+    const std::string pose = FacingOf(Dump::Rotation(*n));
+    if (stored != pose) out.push_back(n->at("path").get<std::string>() + ": stored " + stored + ", pose " + pose);
+  }
+  return out;
+}
+
+float AngleBetween(engine::Quat a, engine::Quat b) {
+  const double dot = std::fabs(static_cast<double>(a.w) * b.w + static_cast<double>(a.x) * b.x +
+                               static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z);
+  return static_cast<float>(2.0 * std::acos(std::min(1.0, dot)) * 180.0 / 3.14159265358979323846);
+}
+
+json TouchEvents(engine::Vec2 start, double at, const std::vector<engine::Vec2>& offsets, int holdFrames) {
+  auto point = [](engine::Vec2 p) { return json::array({p.x, p.y}); };
+  auto time = [&](int frame) { return std::round((at + (frame - 0.5) * kStep) * 10000.0) / 10000.0; };
+  json events = json::array();
+  events.push_back({{"at", time(0)}, {"press", point(start)}});
+  engine::Vec2 last = start;
+  int frame = 0;
+  for (engine::Vec2 o : offsets) {
+    last = start + o;
+    events.push_back({{"at", time(++frame)}, {"move", point(last)}});
+  }
+  frame += holdFrames;
+  events.push_back({{"at", time(frame + 1)}, {"release", point(last)}});
+  return events;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,132 @@
+// Scenario runs: plays a level of the shipped content through the headless runner, in process,
+// with an input script, and hands back the parsed state dump with lookups for nodes, components,
+// poses, sound cues and stores. The scenario tests drive the game only through the real input
+// path (scripted pointer and keys) and judge it only by what the dump shows.
+#pragma once
+
+#include "engine/Math.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+using nlohmann::json;
+
+// The shipped content folder and the folder of the scenario input scripts.
+std::filesystem::path ContentRoot();
+std::filesystem::path ScenarioScript(std::string_view fileName);
+
+// One sound cue the game asked the audio manager to play.
+struct CueCall {
+  std::string cue;
+  float volume = 0;
+  float pitch = 0;
+  long long frame = 0;
+};
+
+// A parsed state dump.
+class Dump {
+ public:
+  Dump() = default;
+  explicit Dump(json j) : json_(std::move(j)) {}
+
+  const json& Json() const { return json_; }
+  bool Empty() const { return json_.is_null(); }
+
+  std::string ActiveScene() const;
+  int ActiveBuildIndex() const;
+  // A value of the preference store, or `fallback` when the key is missing.
+  int Pref(std::string_view key, int fallback = -1) const;
+  float TargetFrameRate() const;
+
+  // The node with this dump path, or nullptr.
+  const json* Node(std::string_view path) const;
+  // The first node whose path ends with "/" + suffix (or is the suffix), or nullptr. Pivot nodes
+  // that a turn inserts are roots named by number, so a turning node's path changes during a turn.
+  const json* NodeEndingWith(std::string_view suffix) const;
+  // Every node carrying a component of this type, in dump order.
+  std::vector<const json*> NodesWith(std::string_view type) const;
+  // Nodes whose path starts with `prefix` + "/" (the node's descendants).
+  std::vector<const json*> Descendants(std::string_view path) const;
+
+  // The fields of the first component of `type` on the node, or nullptr.
+  static const json* ComponentFields(const json& node, std::string_view type);
+  // The same by path; nullptr when the node or the component is missing.
+  const json* Fields(std::string_view path, std::string_view type) const;
+
+  // World pose of a node, from the dump's Euler angles and position.
+  static engine::Quat Rotation(const json& node);
+  static engine::Quat LocalRotation(const json& node);
+  static engine::Vec3 Position(const json& node);
+  static engine::Vec3 LocalScale(const json& node);
+  static engine::Vec3 LocalPosition(const json& node);
+
+  // The "play" calls of the audio log, in order.
+  std::vector<CueCall> Cues() const;
+  // The log lines.
+  std::vector<std::string> Log() const;
+
+ private:
+  json json_;
+};
+
+struct ScenarioOptions {
+  std::string scene;                     // a build-list name
+  std::filesystem::path input;           // an input script file; empty: none
+  std::optional<json> events;            // or the script's events inline (written to a file)
+  double seconds = 2.0;                  // run time
+  std::filesystem::path dataDir;         // where the stores live; empty: a fresh folder
+};
+
+struct ScenarioResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  Dump dump;
+};
+
+// Runs the game headless at the runner's default step (1/30 s) and returns its final dump.
+ScenarioResult RunScenario(const ScenarioOptions& options);
+// Shorthands: a level with inline events, or with a script of tests/scenarios/scripts.
+ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds);
+ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, double seconds);
+
+// --- expectations derived from geometry ---
+
+// The wall a side with this world rotation faces: its local x axis rounded to one decimal and
+// compared with the three walls the level camera sees (left (-1, 0, 0) "X_BACK", right
+// (0, 0, -1) "Z_BACK", top (0, 1, 0) "Y_FRONT"); "BEHIND" for every other direction.
+std::string FacingOf(engine::Quat worldRotation);
+
+// A quarter turn about a rotation axis, in the axis's own sense, as a world rotation. Finger
+// travel in a drag's first direction turns the pivot by -angle about up for Y_RIGHT, by +angle
+// about right for X_UP and by -angle about forward for Z_UP, and counts negative for Y_LEFT,
+// X_DOWN and Z_DOWN; the engine's positive angle turns clockwise seen from the axis's positive end.
+engine::Quat QuarterTurn(std::string_view axis);
+
+// Every side of the dump whose stored facing differs from the facing its pose gives, as
+// "path: stored X, pose Y" lines; empty when all facings are up to date.
+std::vector<std::string> StaleFacings(const Dump& dump);
+
+// The angle between two rotations, degrees (0 .. 180).
+float AngleBetween(engine::Quat a, engine::Quat b);
+
+// Where a node of a level projects on the screen (viewport coordinates) once the level has
+// started, through the level's main camera. Fails the test when the scene or node is missing.
+engine::Vec2 ViewportOf(const std::string& scene, const std::string& nodePath);
+
+// Events of one touch: a press at `start` (viewport) at time `at`, then one pointer position per
+// frame at start + each offset, then, after `holdFrames` more frames, the release at the last
+// point. Each event is placed half a frame before its frame starts, so it falls into that frame.
+json TouchEvents(engine::Vec2 start, double at, const std::vector<engine::Vec2>& offsets, int holdFrames = 0);
+
+// The runner's fixed step.
+inline constexpr double kStep = 1.0 / 30.0;
+
+}  // namespace testsupport

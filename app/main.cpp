@@ -1,23 +1,15 @@
-// quarterturn: the game's executable. `--headless` plays without a window (docs/headless.md).
+// quarterturn: the game's executable. It plays in a window (docs/desktop.md), writes offscreen
+// screenshots (--screenshot), or plays without a window (--headless, docs/headless.md).
 #include "platform/GameHost.h"
 #include "platform/headless/HeadlessRunner.h"
+#ifdef QT_HAVE_DESKTOP
+#include "platform/desktop/DesktopApp.h"
+#endif
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
-
-namespace {
-
-void PrintHelp() {
-  std::printf(
-      "usage: quarterturn [options]\n"
-      "       quarterturn --headless [options]   (see quarterturn --headless --help)\n"
-      "  --help        show this help\n"
-      "  --version     show the version\n");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -45,22 +37,37 @@ int main(int argc, char** argv) {
     }
   }
 
+#ifdef QT_HAVE_DESKTOP
+  desktop::DesktopOptions options;
+  std::string error;
+  if (!desktop::ParseDesktopOptions(args, options, error)) {
+    std::cerr << "quarterturn: " << error << "\n";
+    return 2;
+  }
+  if (options.version) {
+    std::printf("quarterturn %s\n", QT_VERSION);
+    return 0;
+  }
+  try {
+    return desktop::RunDesktop(options, content, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "quarterturn: " << e.what() << "\n";
+    return 1;
+  }
+#else
   for (const auto& a : args) {
     if (a == "--help") {
-      PrintHelp();
+      std::printf(
+          "usage: quarterturn --headless [options]   (see quarterturn --headless --help)\n"
+          "This build has no window (configured with QT_BUILD_DESKTOP=OFF).\n");
       return 0;
     }
     if (a == "--version") {
       std::printf("quarterturn %s\n", QT_VERSION);
       return 0;
     }
-    std::cerr << "quarterturn: unknown option " << a << " (see --help)\n";
-    return 2;
   }
-  // The windowed front end comes with the desktop build; until then play the start headless.
-  headless::RunOptions options;
-  options.contentRoot = content;
-  options.seconds = 3.0;
-  std::printf("quarterturn %s: no window yet; running the start of the game headless.\n", QT_VERSION);
-  return headless::RunHeadless(options, std::cout, std::cerr);
+  std::fprintf(stderr, "quarterturn: this build has no window (QT_BUILD_DESKTOP=OFF); use --headless\n");
+  return 1;
+#endif
 }

@@ -1,0 +1,541 @@
+// The desktop front end: options, the window's loop, audio set-up and offscreen screenshots.
+#include "platform/desktop/DesktopApp.h"
+
+#include "engine/Application.h"
+#include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Input.h"
+#include "engine/Stores.h"
+#include "engine/render/RenderSettings.h"
+#include "platform/GameHost.h"
+#include "platform/desktop/FramePacer.h"
+#include "platform/desktop/OpenAlAudioBackend.h"
+#include "platform/desktop/SdlInput.h"
+#include "platform/headless/InputScript.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <random>
+
+namespace desktop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool ParseNumber(const std::string& text, double& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  out = std::strtod(begin, &end);
+  return end != begin && *end == '\0' && std::isfinite(out);
+}
+
+bool ParseInteger(const std::string& text, long long& out) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+  const auto x = text.find('x');
+  long long a = 0, b = 0;
+  if (x == std::string::npos || !ParseInteger(text.substr(0, x), a) || !ParseInteger(text.substr(x + 1), b)) return false;
+  if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
+  w = static_cast<int>(a);
+  h = static_cast<int>(b);
+  return true;
+}
+
+// A fresh folder under the system's temporary folder, removed when done.
+class TempDir {
+ public:
+  TempDir() {
+    namespace fs = std::filesystem;
+    std::random_device rd;
+    std::error_code ec;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fs::path candidate = fs::temp_directory_path(ec) / ("quarterturn-shot-" + std::to_string(rd()));
+      if (fs::create_directory(candidate, ec)) {
+        path_ = candidate;
+        return;
+      }
+    }
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Keeps both buses muted whatever the game asks (--mute).
+class MutedAudioBackend final : public engine::AudioBackend {
+ public:
+  explicit MutedAudioBackend(std::unique_ptr<engine::AudioBackend> inner) : inner_(std::move(inner)) {
+    inner_->SetMuted(engine::AudioManager::kSfxBus, true);
+    inner_->SetMuted(engine::AudioManager::kMusicBus, true);
+  }
+  void Play(const std::string& cue, float volume, float pitch, float delay) override {
+    inner_->Play(cue, volume, pitch, delay);
+  }
+  void SetMuted(const std::string& bus, bool) override { inner_->SetMuted(bus, true); }
+
+ private:
+  std::unique_ptr<engine::AudioBackend> inner_;
+};
+
+// Installs the OpenAL backend before the first scene; nullptr when the content has no sounds.
+OpenAlAudioBackend* InstallAudio(engine::World& world, const std::filesystem::path& content, bool mute,
+                                 std::ostream& err) {
+  auto backend = std::make_unique<OpenAlAudioBackend>(
+      content / "sounds", [&err](const std::string& line) { err << "quarterturn: audio: " << line << "\n"; });
+  OpenAlAudioBackend* raw = backend.get();
+  auto& audio = world.Service<engine::AudioManager>();
+  if (mute) {
+    audio.SetBackend(std::make_unique<MutedAudioBackend>(std::move(backend)));
+    audio.MuteBus(engine::AudioManager::kSfxBus);
+    audio.MuteMusic();
+  } else {
+    audio.SetBackend(std::move(backend));
+  }
+  raw->StartMusic();
+  return raw;
+}
+
+int DisplayRate(SDL_Window* window) {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return 60;
+}
+
+bool IsOffscreenDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::string(driver) == "offscreen";
+}
+
+int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, std::ostream& out, std::ostream& err) {
+  if (NoDisplay()) {
+    err << "quarterturn: no display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+           "  Start it from a desktop session, under Xvfb (see docs/desktop.md), or use\n"
+           "  --screenshot FILE (draws offscreen) or --headless (no drawing).\n";
+    return 1;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    err << "quarterturn: cannot start SDL video: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  struct SdlQuit {
+    ~SdlQuit() { SDL_Quit(); }
+  } sdlQuit;
+
+  WindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.fullscreen = o.fullscreen;
+  std::string error;
+  std::unique_ptr<GlWindow> window = GlWindow::Create(wo, error);
+  if (!window) {
+    err << "quarterturn: " << error << "\n";
+    return 1;
+  }
+  const bool vsync = window->HasVsync() && !IsOffscreenDriver();
+  GlRenderer renderer(window->IsEs(), [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; });
+  if (!renderer.Init(error)) {
+    err << "quarterturn: " << error << "\n";
+    return 1;
+  }
+  if (o.verbose) {
+    err << "quarterturn: " << SDL_GetCurrentVideoDriver() << " video, " << window->Description()
+        << (vsync ? ", vsync" : "") << "\n";
+  }
+
+  std::string dirError;
+  const std::filesystem::path dataDir = engine::ResolveDataDir(o.dataDir, engine::ProcessEnv, &dirError);
+  if (!dirError.empty()) err << "quarterturn: " << dirError << "\n";
+  if (o.verbose) err << "quarterturn: saves in " << dataDir.string() << "\n";
+
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  window->DrawableSize(pw, ph);
+  window->WindowSize(ww, wh);
+  platform::HostConfig config;
+  config.contentRoot = content;
+  config.dataDir = dataDir;
+  config.seed = o.seed ? *o.seed : std::random_device{}();
+  config.screenWidth = pw;
+  config.screenHeight = ph;
+  platform::GameHost host(config);
+  engine::World& world = host.GetWorld();
+  world.Service<engine::AssetCatalog>().SetContentRoot(content.string());
+  world.Service<engine::RenderSettings>().graphicsDeviceName = window->RendererName();
+  if (o.verbose) world.onLog = [&err](const std::string& line) { err << "game: " << line << "\n"; };
+
+  auto& input = world.Service<engine::Input>();
+  auto* sdlInput = static_cast<SdlInputBackend*>(&input.SetBackend(std::make_unique<SdlInputBackend>()));
+  sdlInput->SetWindowSize(ww, wh, pw, ph);
+  OpenAlAudioBackend* audio = InstallAudio(world, content, o.mute, err);
+
+  auto& app = world.Service<engine::Application>();
+  app.onSendToBackground = [&window] { window->Minimize(); };
+
+  if (!host.LoadContent(error) || !host.Start(o.level, error)) {
+    err << "quarterturn: " << error << "\n";
+    return 2;
+  }
+  world.SendApplicationPause(false);
+  world.onRender = [&](engine::World& w) { renderer.Render(w, pw, ph, 0); };
+
+  FramePacer pacer;
+  const int displayRate = DisplayRate(window->Sdl());
+  bool running = true;
+  bool minimized = false;
+  auto handle = [&](const SDL_Event& e) {
+    if (sdlInput->HandleEvent(e)) return;
+    if (e.type == SDL_QUIT) {
+      app.Quit();
+      running = false;
+    } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == window->WindowId()) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: world.SendApplicationFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          sdlInput->ReleaseAll();
+          world.SendApplicationFocus(false);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (!minimized) {
+            minimized = true;
+            world.SendApplicationPause(true);
+          }
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          if (minimized) {
+            minimized = false;
+            world.SendApplicationPause(false);
+          }
+          break;
+        default: break;
+      }
+    }
+  };
+
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start, report = start;
+  long long frames = 0, framesSinceReport = 0;
+  while (running) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (!running) break;
+    if (minimized) {
+      // Nothing to show: sleep in the event queue until the window comes back.
+      if (SDL_WaitEventTimeout(&e, 500)) handle(e);
+      last = Clock::now();
+      continue;
+    }
+    window->DrawableSize(pw, ph);
+    window->WindowSize(ww, wh);
+    if (pw != host.Config().screenWidth || ph != host.Config().screenHeight) host.SetScreenSize(pw, ph);
+    sdlInput->SetWindowSize(ww, wh, pw, ph);
+
+    const Clock::time_point now = Clock::now();
+    const float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    world.Step(dt);
+    audio->Update(world.GetTime().deltaTime);
+    window->Swap();
+    ++frames;
+    ++framesSinceReport;
+    if (app.quitRequested) running = false;
+
+    const Clock::time_point after = Clock::now();
+    if (o.seconds && std::chrono::duration<double>(after - start).count() >= *o.seconds) running = false;
+    if (o.verbose && after - report >= std::chrono::seconds(5)) {
+      const double s = std::chrono::duration<double>(after - report).count();
+      const RenderStats& st = renderer.Stats();
+      err << "quarterturn: " << static_cast<int>(std::lround(framesSinceReport / s)) << " fps at " << pw << "x" << ph
+          << " (target " << world.GetTime().targetFrameRate << ", " << st.drawCalls << " draws, quality "
+          << world.GetTime().qualityLevel << ")\n";
+      report = after;
+      framesSinceReport = 0;
+    }
+    if (running) pacer.Wait(FramePacer::PacingRate(world.GetTime().targetFrameRate, vsync, displayRate, o.noFrameCap));
+  }
+  world.onRender = nullptr;
+  world.SendApplicationQuit();
+  if (o.verbose) {
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    err << "quarterturn: " << frames << " frames in " << s << " s (" << (s > 0 ? frames / s : 0.0) << " fps)\n";
+  }
+  (void)out;
+  return 0;
+}
+
+int RunScreenshotToFile(const DesktopOptions& o, const std::filesystem::path& content, std::ostream& out,
+                        std::ostream& err) {
+  ScreenshotRequest r;
+  r.contentRoot = content;
+  r.level = o.level;
+  r.inputFile = o.inputFile;
+  if (o.seconds) r.seconds = *o.seconds;
+  r.width = o.width;
+  r.height = o.height;
+  r.dataDir = o.dataDir;
+  r.seed = o.seed.value_or(1);
+  r.verbose = o.verbose;
+  ImageRgba image;
+  std::string error;
+  const int status = CaptureScreenshot(r, image, error, err);
+  if (status != 0) {
+    err << "quarterturn: " << error << "\n";
+    return status;
+  }
+  if (!WritePngFile(o.screenshot, image, error)) {
+    err << "quarterturn: " << error << "\n";
+    return 1;
+  }
+  if (o.verbose) out << "quarterturn: wrote " << o.screenshot << " (" << image.width << "x" << image.height << ")\n";
+  return 0;
+}
+
+}  // namespace
+
+bool NoDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
+}
+
+void PrintDesktopHelp(std::ostream& out) {
+  out << "usage: quarterturn [options]\n"
+         "       quarterturn --screenshot FILE [--level NAME|PATH] [--input FILE] [--seconds S] [--geometry WxH]\n"
+         "       quarterturn --headless [options]   (see quarterturn --headless --help)\n"
+         "  --level NAME|PATH  start in this level (a build-list name such as 1a, or a scene file)\n"
+         "  --geometry WxH     window (or screenshot) size (default 1280x720)\n"
+         "  --fullscreen       fill the screen\n"
+         "  --windowed         in a window (the default)\n"
+         "  --mute             no sound (both the effects and the music)\n"
+         "  --data-dir DIR     where the saves live (default: $QUARTERTURN_DATA_DIR, else\n"
+         "                     $XDG_DATA_HOME/quarterturn, else ~/.local/share/quarterturn)\n"
+         "  --verbose          log the graphics driver, the save folder, the game's log and the frame rate\n"
+         "  --screenshot FILE  run the game offscreen at a fixed step and write the last frame as PNG\n"
+         "  --input FILE       with --screenshot: apply this input script (docs/headless.md)\n"
+         "  --seconds S        with --screenshot: game time before the frame is taken (default 5);\n"
+         "                     in a window: quit after S seconds\n"
+         "  --seed N           seed of the game's random sources (default: random; 1 for screenshots)\n"
+         "  --no-frame-cap     draw as fast as possible, ignoring the game's frame rate (measuring)\n"
+         "  --help, --version\n";
+}
+
+bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--windowed") {
+      o.fullscreen = false;
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--verbose" || a == "-v") {
+      o.verbose = true;
+    } else if (a == "--no-frame-cap") {
+      o.noFrameCap = true;
+    } else if (a == "--geometry") {
+      if (!value(v)) return false;
+      if (!ParseSize(v, o.width, o.height)) {
+        error = "--geometry: not a size WxH (16 to 16384 each): " + v;
+        return false;
+      }
+    } else if (a == "--level") {
+      if (!value(o.level)) return false;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--input") {
+      if (!value(o.inputFile)) return false;
+    } else if (a == "--seconds") {
+      double s = 0;
+      if (!value(v)) return false;
+      if (!ParseNumber(v, s) || s < 0) {
+        error = "--seconds: not a duration: " + v;
+        return false;
+      }
+      o.seconds = s;
+    } else if (a == "--seed") {
+      long long n = 0;
+      if (!value(v)) return false;
+      if (!ParseInteger(v, n) || n < 0 || n > 0xffffffffLL) {
+        error = "--seed: not a seed: " + v;
+        return false;
+      }
+      o.seed = static_cast<std::uint32_t>(n);
+    } else {
+      error = "unknown option " + a + " (see --help)";
+      return false;
+    }
+  }
+  if (!o.inputFile.empty() && o.screenshot.empty()) {
+    error = "--input needs --screenshot (or --headless)";
+    return false;
+  }
+  return true;
+}
+
+int RunDesktop(const DesktopOptions& o, const std::filesystem::path& contentRoot, std::ostream& out,
+               std::ostream& err) {
+  if (o.help) {
+    PrintDesktopHelp(out);
+    return 0;
+  }
+  if (!o.screenshot.empty()) return RunScreenshotToFile(o, contentRoot, out, err);
+  return RunWindowed(o, contentRoot, out, err);
+}
+
+// --- offscreen drawing ---
+
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int height, std::string& error) {
+  std::unique_ptr<OffscreenRenderer> r(new OffscreenRenderer());
+  r->width_ = width;
+  r->height_ = height;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    // No window is shown, so there is no need for a display: draw with EGL offscreen unless
+    // the caller chose a driver.
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if (!forced || !*forced) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot start SDL video: ") + SDL_GetError();
+      return nullptr;
+    }
+    r->ownsVideo_ = true;
+  }
+  WindowOptions wo;
+  wo.width = width;
+  wo.height = height;
+  wo.hidden = true;
+  wo.resizable = false;
+  wo.vsync = false;
+  r->window_ = GlWindow::Create(wo, error);
+  if (!r->window_) return nullptr;
+  r->renderer_ = std::make_unique<GlRenderer>(r->window_->IsEs(), [](const std::string& line) {
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "%s", line.c_str());
+  });
+  if (!r->renderer_->Init(error)) return nullptr;
+  r->target_ = std::make_unique<OffscreenTarget>();
+  if (!r->target_->Create(width, height)) {
+    error = "cannot make an offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height);
+    return nullptr;
+  }
+  return r;
+}
+
+OffscreenRenderer::~OffscreenRenderer() {
+  target_.reset();
+  renderer_.reset();
+  window_.reset();
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+ImageRgba OffscreenRenderer::Render(engine::World& world) {
+  renderer_->Render(world, width_, height_, target_->Fbo());
+  return ReadFramebufferPixels(target_->Fbo(), width_, height_);
+}
+
+int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string& error, std::ostream& log) {
+  headless::InputScript script;
+  if (!r.inputFile.empty()) {
+    headless::InputScriptResult parsed = headless::LoadInputScript(r.inputFile);
+    if (!parsed.ok) {
+      error = parsed.error;
+      return 2;
+    }
+    script = std::move(parsed.script);
+  }
+  std::unique_ptr<OffscreenRenderer> renderer = OffscreenRenderer::Create(r.width, r.height, error);
+  if (!renderer) return 1;
+  if (r.verbose) log << "quarterturn: offscreen " << renderer->Description() << "\n";
+
+  TempDir temp;
+  std::filesystem::path dataDir = r.dataDir;
+  if (dataDir.empty()) {
+    if (temp.Path().empty()) {
+      error = "cannot create a temporary data folder";
+      return 1;
+    }
+    dataDir = temp.Path();
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+
+  platform::HostConfig config;
+  config.contentRoot = r.contentRoot;
+  config.dataDir = dataDir;
+  config.seed = r.seed;
+  config.screenWidth = r.width;
+  config.screenHeight = r.height;
+  platform::GameHost host(config);
+  engine::World& world = host.GetWorld();
+  world.Service<engine::AssetCatalog>().SetContentRoot(r.contentRoot.string());
+  world.Service<engine::RenderSettings>().graphicsDeviceName = renderer->RendererName();
+  if (r.verbose) world.onLog = [&log](const std::string& line) { log << "game: " << line << "\n"; };
+  auto& input = world.Service<engine::Input>();
+  auto* scripted = input.Scripted();
+  if (!scripted) {
+    scripted = static_cast<engine::ScriptedInputBackend*>(
+        &input.SetBackend(std::make_unique<engine::ScriptedInputBackend>()));
+  }
+  if (!host.LoadContent(error) || !host.Start(r.level, error)) return 2;
+
+  headless::InputScriptPlayer player(std::move(script),
+                                     {static_cast<float>(r.width), static_cast<float>(r.height)});
+  headless::NodeViewportResolver resolve = [&host](const std::string& path) -> std::optional<engine::Vec2> {
+    engine::Vec2 v;
+    if (!host.NodeViewportPoint(path, v)) return std::nullopt;
+    return v;
+  };
+  const long long frames = static_cast<long long>(std::ceil(r.seconds / r.dt - 1e-9));
+  bool captured = false;
+  auto& app = world.Service<engine::Application>();
+  for (long long frame = 0; frame < frames; ++frame) {
+    if (!player.Advance(static_cast<double>(frame) * r.dt, resolve, error)) return 2;
+    scripted->SetState(player.State());
+    const bool last = frame + 1 == frames;
+    if (last) {
+      // Drawn inside the frame, where rendering belongs (before end-of-frame routines).
+      world.onRender = [&](engine::World& w) {
+        image = renderer->Render(w);
+        captured = true;
+      };
+    }
+    world.Step(static_cast<float>(r.dt));
+    if (app.quitRequested) break;
+  }
+  world.onRender = nullptr;
+  if (!captured) image = renderer->Render(world);
+  world.SendApplicationQuit();
+  return 0;
+}
+
+}  // namespace desktop

@@ -1,6 +1,8 @@
 // Asset catalogue: name resolution, content files and the once-only problem reports.
 #include "engine/Assets.h"
 
+#include "engine/render/MeshLibrary.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -241,6 +243,9 @@ std::shared_ptr<const Mesh> AssetCatalog::FindMesh(std::string_view name) {
   std::shared_ptr<const Mesh> mesh;
   if (FileExists(path)) {
     mesh = std::make_shared<const Mesh>(Mesh{key, MeshShape::File, path});
+  } else if (MeshLibrary::Shared().Knows(name)) {
+    // Built in code by the mesh library; the renderer finds it there by name.
+    mesh = std::make_shared<const Mesh>(Mesh{key, MeshShape::Placeholder, {}});
   } else {
     WarnOnce("unknown mesh \"" + key + "\"; drawn as a placeholder");
     mesh = std::make_shared<const Mesh>(Mesh{key, MeshShape::Placeholder, {}});

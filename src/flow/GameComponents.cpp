@@ -2,6 +2,7 @@
 #include "flow/GameComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/ArrowHelperScript.h"
@@ -33,6 +34,7 @@
 
 void RegisterGameComponents() {
   engine::RegisterEngineComponents();
+  RegisterShapeMeshes();  // the block and side shapes, by their mesh type names
   [[maybe_unused]] auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<ChordUtil>();
   registry.Register<BootstrapScript>();

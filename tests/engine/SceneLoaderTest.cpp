@@ -11,6 +11,9 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateDump.h"
+#include "engine/StoreService.h"
+#include "flow/GameComponents.h"
+#include "support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -490,8 +493,10 @@ TEST(ContentLists, ShippedListsAgreeAndEverySceneLoads) {
   ASSERT_EQ(levels.size(), scenes.size());
   for (std::size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(levels[i].name, scenes[i]) << i;
 
-  RegisterEngineComponents();
+  RegisterGameComponents();  // the shipped scenes hold game components
   World world;
+  testsupport::TempFolder saves;
+  world.Service<StoreService>().OpenIn(saves.path());
   world.SetSceneBuilder(MakeSceneBuilder(kContent));
   world.SetBuildList(scenes);
   for (std::size_t i = 0; i < scenes.size(); ++i) {

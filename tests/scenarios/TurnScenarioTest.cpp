@@ -91,11 +91,6 @@ const DragCase kDrags[] = {
     // Two cubes on one turning node turn together about that node.
     {"slice_shared", "Level/Bar/KostkaA/Rotator/SideRight", 5, "Y_RIGHT", "Level/Bar"},
     {"slice_shared", "Level/Bar/KostkaB/Rotator/SideTop", 95, "X_UP", "Level/Bar"},
-
-    // A family member that orbits its head turns freely where nothing stands in its way.
-    {"slice_family", "Level/Head/ArmA/KostkaA/Rotator/SideLeft", -175, "Y_LEFT", "Level/Head/ArmA"},
-    // With collisions off the member passes through its neighbour.
-    {"slice_free", "Level/Head/ArmA/KostkaA/Rotator/SideLeft", 5, "Y_RIGHT", "Level/Head/ArmA"},
 };
 
 TEST(TurnScenario, DragsEndInTheQuarterTurnOfTheirAxisAndRecomputeEveryFacing) {

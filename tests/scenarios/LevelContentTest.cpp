@@ -1,0 +1,148 @@
+// The shipped level content, checked the way the game sees it: every scene of the build starts
+// headless, and every level carries the controllers, camera, lights and cube layout the turning
+// code relies on.
+#include "support/Scenario.h"
+
+#include "engine/SceneLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+constexpr float kCubeLength = 3.25f;
+
+std::vector<std::string> BuildList() {
+  std::vector<std::string> scenes;
+  std::string error;
+  EXPECT_TRUE(engine::LoadBuildList(ContentRoot() / "build.json", scenes, error)) << error;
+  return scenes;
+}
+
+Dump Started(const std::string& scene) {
+  ScenarioOptions o;
+  o.scene = scene;
+  o.seconds = 2 * kStep;
+  const ScenarioResult r = RunScenario(o);
+  EXPECT_EQ(r.exitCode, 0) << scene << ": " << r.err;
+  return r.dump;
+}
+
+bool IsLevel(const std::vector<std::string>& scenes, std::size_t i) { return i >= 2 && i + 1 < scenes.size(); }
+
+TEST(LevelContent, BuildListStartsWithLogoAndBootAndEndsWithTheLevelSelectRoot) {
+  const std::vector<std::string> scenes = BuildList();
+  ASSERT_GE(scenes.size(), 15u);
+  EXPECT_EQ(scenes[0], "logo");
+  EXPECT_EQ(scenes[1], "boot");
+  EXPECT_EQ(scenes[2], "1a");
+  EXPECT_EQ(scenes.back(), "level_select");
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    SCOPED_TRACE(scenes[i]);
+    const Dump d = Started(scenes[i]);
+    ASSERT_FALSE(d.Empty());
+    EXPECT_EQ(d.ActiveScene(), scenes[i]);
+    EXPECT_EQ(d.ActiveBuildIndex(), static_cast<int>(i));
+    if (i + 1 == scenes.size()) {
+      EXPECT_NE(d.Node("InitRoot"), nullptr) << "the init root's top node";
+    }
+  }
+}
+
+TEST(LevelContent, EveryLevelHasItsControllersCameraAndLights) {
+  const std::vector<std::string> scenes = BuildList();
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (!IsLevel(scenes, i)) continue;
+    SCOPED_TRACE(scenes[i]);
+    const Dump d = Started(scenes[i]);
+    for (const char* type : {"GameManagerScript", "TouchManager", "AssetsHolder", "ChordUtil"}) {
+      EXPECT_EQ(d.NodesWith(type).size(), 1u) << type;
+    }
+    const std::vector<const json*> holders = d.NodesWith("AssetsHolder");
+    ASSERT_EQ(holders.size(), 1u);
+    const json& assets = *Dump::ComponentFields(*holders[0], "AssetsHolder");
+    EXPECT_EQ(assets.at("arrowsHelperGroupTemplate"), (json{{"prefab", "ArrowsHelperGroup"}}));
+    EXPECT_EQ(assets.at("touchHighlightSpriteTemplate"), (json{{"prefab", "TouchHighlight"}}));
+    EXPECT_EQ(assets.at("kostkaBlinkTemplate"), (json{{"prefab", "KostkaBlink"}}));
+    EXPECT_EQ(assets.at("revertKlocekButtonTemplate"), (json{{"prefab", "RevertKlocekButton"}}));
+    EXPECT_EQ(assets.at("outerShellConnectorTemplate"), (json{{"prefab", "ConnectionBar"}}));
+
+    const json* camera = d.Node("Main Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->at("tag"), "MainCamera");
+    EXPECT_TRUE(Dump::ComponentFields(*camera, "Camera")->at("orthographic").get<bool>());
+    EXPECT_LT(AngleBetween(Dump::Rotation(*camera), engine::Euler(26.671f, 45, 0)), 0.01f);
+
+    int directional = 0, others = 0;
+    for (const json* n : d.NodesWith("Light")) {
+      (Dump::ComponentFields(*n, "Light")->at("type") == "Directional" ? directional : others) += 1;
+    }
+    EXPECT_EQ(directional, 1);
+    EXPECT_GE(others, 1) << "a fill light";
+  }
+}
+
+// The layout the sides and cubes expect: six sides whose grandparent is the cube node, each
+// facing out along its local x with its press target and target collider below it; the inner
+// body a child of the cube node; edge fills on the twelve seams; cube places on the 3.25 grid.
+// On an unturned cube the camera sees the left, right and top sides.
+TEST(LevelContent, EveryCubeFollowsTheSideLayout) {
+  const std::vector<std::string> scenes = BuildList();
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (!IsLevel(scenes, i)) continue;
+    SCOPED_TRACE(scenes[i]);
+    const Dump d = Started(scenes[i]);
+    const std::vector<const json*> cubes = d.NodesWith("KostkaScript");
+    ASSERT_FALSE(cubes.empty());
+    const engine::Vec3 origin = Dump::Position(*cubes[0]);
+    for (const json* cube : cubes) {
+      const std::string path = cube->at("path").get<std::string>();
+      SCOPED_TRACE(path);
+      const json& k = *Dump::ComponentFields(*cube, "KostkaScript");
+      EXPECT_FALSE(k.at("rotateTrans").is_null());
+      int seams = 0;
+      for (const json* n : d.Descendants(path + "/Rotator/EdgeFills")) seams += Dump::ComponentFields(*n, "EdgeFillContainer") != nullptr;
+      EXPECT_EQ(seams, 12);
+
+      const engine::Vec3 offset = (Dump::Position(*cube) - origin) / kCubeLength;
+      for (float c : {offset.x, offset.y, offset.z}) EXPECT_NEAR(c, std::round(c), 1e-4f) << "off the grid";
+
+      const json& sides = k.at("sides");
+      ASSERT_EQ(sides.size(), 6u);
+      for (const json& ref : sides) {
+        const std::string side = ref.get<std::string>().substr(0, ref.get<std::string>().find(':'));
+        EXPECT_EQ(side.substr(0, side.rfind('/', side.rfind('/') - 1)), path) << side << ": grandparent";
+        const json* click = d.Node(side + "/Click");
+        const json* target = d.Node(side + "/Target");
+        ASSERT_NE(click, nullptr) << side;
+        ASSERT_NE(target, nullptr) << side;
+        EXPECT_EQ(click->at("tag"), "Side");
+        EXPECT_NE(Dump::ComponentFields(*click, "SideClickScript"), nullptr);
+        EXPECT_NE(Dump::ComponentFields(*click, "BoxCollider"), nullptr);
+        EXPECT_EQ(target->at("tag"), "SideTargetCollider");
+        EXPECT_NE(Dump::ComponentFields(*target, "SideTargetCollider"), nullptr);
+        EXPECT_NE(Dump::ComponentFields(*target, "BoxCollider"), nullptr);
+      }
+      for (const auto& [name, facing] : std::vector<std::pair<std::string, std::string>>{
+               {"SideLeft", "X_BACK"}, {"SideRight", "Z_BACK"}, {"SideTop", "Y_FRONT"},
+               {"SideBehindLeft", "BEHIND"}, {"SideBehindRight", "BEHIND"}, {"SideBottom", "BEHIND"}}) {
+        const json* s = d.Fields(path + "/Rotator/" + name, "SideScript");
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_EQ(s->at("facingDirection"), facing) << name;
+      }
+      const json* inner = d.Node(path + "/InnerCube");
+      ASSERT_NE(inner, nullptr);
+      EXPECT_EQ(inner->at("tag"), "KostkaInnerCube");
+      EXPECT_NE(Dump::ComponentFields(*inner, "InnerCubeScript"), nullptr);
+      EXPECT_NE(Dump::ComponentFields(*inner, "BoxCollider"), nullptr);
+    }
+    EXPECT_EQ(StaleFacings(d), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace testsupport

@@ -1,5 +1,6 @@
 // The game's own executable, run headless as a player reproducing a turn would run it:
-//   quarterturn --headless --scene 1a --input tests/scenarios/scripts/drag_left_wall_right.json --dump out.json
+//   quarterturn --headless --scene 1a
+//               --input tests/scenarios/scripts/drag_left_wall_right.json --dump out.json
 #include "support/Scenario.h"
 #include "support/TempFolder.h"
 
@@ -32,10 +33,10 @@ TEST(BinaryScenario, HeadlessRunTurnsTheCubeAndDumpsTheSnappedState) {
 
   TempFolder temp;
   const fs::path dump = temp.path() / "out.json";
-  const std::string command = Quoted(exe) + " --headless --scene 1a --input " +
-                              Quoted(ScenarioScript("drag_left_wall_right.json")) + " --dump " + Quoted(dump) +
-                              " --data-dir " + Quoted(temp.path() / "data") + " > " + Quoted(temp.path() / "stdout") +
-                              " 2> " + Quoted(temp.path() / "stderr");
+  std::string command = Quoted(exe) + " --headless --scene 1a";
+  command += " --input " + Quoted(ScenarioScript("drag_left_wall_right.json"));
+  command += " --dump " + Quoted(dump) + " --data-dir " + Quoted(temp.path() / "data");
+  command += " > " + Quoted(temp.path() / "stdout") + " 2> " + Quoted(temp.path() / "stderr");
   const int status = std::system(command.c_str());
   std::ifstream errFile(temp.path() / "stderr");
   const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
@@ -64,7 +65,9 @@ TEST(BinaryScenario, HeadlessRunTurnsTheCubeAndDumpsTheSnappedState) {
   }
 
   std::vector<std::string> cues;
-  for (const CueCall& c : d.Cues()) cues.push_back(c.cue + " " + std::to_string(c.volume) + " " + std::to_string(c.pitch));
+  for (const CueCall& c : d.Cues()) {
+    cues.push_back(c.cue + " " + std::to_string(c.volume) + " " + std::to_string(c.pitch));
+  }
   EXPECT_EQ(cues, (std::vector<std::string>{"CLICK 0.200000 0.500000", "ROTATE 1.000000 0.500000",
                                             "ROTATE_1 1.000000 0.700000"}));
 }

@@ -32,7 +32,10 @@ Dump Started(const std::string& scene) {
   return r.dump;
 }
 
-bool IsLevel(const std::vector<std::string>& scenes, std::size_t i) { return i >= 2 && i + 1 < scenes.size(); }
+// Build indices 0 and 1 are the logo and the boot scene, the last one the level-select root.
+bool IsLevel(const std::vector<std::string>& scenes, std::size_t i) {
+  return i >= 2 && i + 1 < scenes.size();
+}
 
 TEST(LevelContent, BuildListStartsWithLogoAndBootAndEndsWithTheLevelSelectRoot) {
   const std::vector<std::string> scenes = BuildList();
@@ -105,7 +108,9 @@ TEST(LevelContent, EveryCubeFollowsTheSideLayout) {
       const json& k = *Dump::ComponentFields(*cube, "KostkaScript");
       EXPECT_FALSE(k.at("rotateTrans").is_null());
       int seams = 0;
-      for (const json* n : d.Descendants(path + "/Rotator/EdgeFills")) seams += Dump::ComponentFields(*n, "EdgeFillContainer") != nullptr;
+      for (const json* n : d.Descendants(path + "/Rotator/EdgeFills")) {
+        seams += Dump::ComponentFields(*n, "EdgeFillContainer") != nullptr;
+      }
       EXPECT_EQ(seams, 12);
 
       const engine::Vec3 offset = (Dump::Position(*cube) - origin) / kCubeLength;

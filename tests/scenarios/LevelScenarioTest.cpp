@@ -83,7 +83,8 @@ TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     // Pressed at 0.5 s and still held when the run ends.
-    const ScenarioResult r = RunEvents(c.scene, json::array({{{"at", 0.5}, {"press", {{"node", c.side}}}}}), 0.9);
+    const json press = json::array({{{"at", 0.5}, {"press", {{"node", c.side}}}}});
+    const ScenarioResult r = RunEvents(c.scene, press, 0.9);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Dump& d = r.dump;
     if (std::string(c.scene) == "slice_octet") {
@@ -103,8 +104,8 @@ TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
       if (const json* a = Dump::ComponentFields(*n, "ArrowHelperScript")) {
         ++arrows;
         const engine::Vec3 scale = Dump::LocalScale(*n);
-        const engine::Vec3 target{a->at("targetScale").at(0).get<float>(), a->at("targetScale").at(1).get<float>(),
-                                  a->at("targetScale").at(2).get<float>()};
+        const json& t = a->at("targetScale");
+        const engine::Vec3 target{t.at(0).get<float>(), t.at(1).get<float>(), t.at(2).get<float>()};
         if (c.arrows) {
           EXPECT_NEAR(scale.x, target.x, 1e-4f) << n->at("path");
         } else {
@@ -218,8 +219,8 @@ TEST(LevelScenario, CubeWithRotationDisabledIgnoresDragsItsNeighbourTurns) {
     const Dump& d = r.dump;
     const json* rotator = d.Node(std::string(c.cube) + "/Rotator");
     ASSERT_NE(rotator, nullptr);
-    EXPECT_LT(AngleBetween(Dump::Rotation(*rotator), c.turns ? QuarterTurn("Y_RIGHT") : engine::QuatIdentity()),
-              0.5f);
+    const engine::Quat expected = c.turns ? QuarterTurn("Y_RIGHT") : engine::QuatIdentity();
+    EXPECT_LT(AngleBetween(Dump::Rotation(*rotator), expected), 0.5f);
     std::vector<std::string> cues;
     for (const CueCall& cue : d.Cues()) cues.push_back(cue.cue);
     if (c.turns) {
@@ -233,7 +234,8 @@ TEST(LevelScenario, CubeWithRotationDisabledIgnoresDragsItsNeighbourTurns) {
   // times the side's size standing 0.2 off the side.
   const ScenarioResult r = RunEvents("slice_disabled", json::array(), 0.2);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* side : {"SideLeft", "SideRight", "SideTop", "SideBehindLeft", "SideBehindRight", "SideBottom"}) {
+  for (const char* side :
+       {"SideLeft", "SideRight", "SideTop", "SideBehindLeft", "SideBehindRight", "SideBottom"}) {
     SCOPED_TRACE(side);
     const json* click = r.dump.Node(std::string("Level/Kostka/Rotator/") + side + "/Click");
     ASSERT_NE(click, nullptr);
@@ -310,7 +312,9 @@ TEST(LevelScenario, FlexibleEdgeFillsShowOnlyOnAllowedSeams) {
   // end up along +z, +x and -y again.
   const ScenarioResult after = RunEvents("slice_flexi", slow, 2.2);
   ASSERT_EQ(after.exitCode, 0) << after.err;
-  ASSERT_LT(AngleBetween(Dump::Rotation(*after.dump.Node("Level/Kostka/Rotator")), QuarterTurn("Y_RIGHT")), 0.5f);
+  const json* rotator = after.dump.Node("Level/Kostka/Rotator");
+  ASSERT_NE(rotator, nullptr);
+  ASSERT_LT(AngleBetween(Dump::Rotation(*rotator), QuarterTurn("Y_RIGHT")), 0.5f);
   EXPECT_EQ(shownWhereAllowed(after.dump), 8);
 }
 

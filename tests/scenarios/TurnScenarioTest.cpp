@@ -18,10 +18,11 @@ constexpr double kPressAt = 0.5;
 // degrees (0 to the right of the screen, 90 up), over `frames` frames, released one frame later.
 json DragEvents(const std::string& side, float theta, float length = 0.12f, int frames = 9) {
   const float rad = theta * 3.14159265f / 180.0f;
+  const json offset = {length * std::cos(rad), length * std::sin(rad)};
   return json::array({{{"at", kPressAt},
                        {"drag",
                         {{"from", {{"node", side}}},
-                         {"to", {{"node", side}, {"offset", {length * std::cos(rad), length * std::sin(rad)}}}},
+                         {"to", {{"node", side}, {"offset", offset}}},
                          {"duration", frames * kStep}}}}});
 }
 
@@ -51,6 +52,10 @@ constexpr const char* kLeft = "Level/Kostka/Rotator/SideLeft";
 constexpr const char* kRight = "Level/Kostka/Rotator/SideRight";
 constexpr const char* kTop = "Level/Kostka/Rotator/SideTop";
 constexpr const char* kRotator = "Level/Kostka/Rotator";
+constexpr const char* kOuterTop = "Level/Kostka/KostkaOuter/Rotator/SideTop";
+constexpr const char* kOuterLeft = "Level/Kostka/KostkaOuter/Rotator/SideLeft";
+constexpr const char* kOuterRight = "Level/Kostka/KostkaOuter/Rotator/SideRight";
+constexpr const char* kOuterRotator = "Level/Kostka/KostkaOuter/Rotator";
 
 const DragCase kDrags[] = {
     {"1a", kLeft, 5, "Y_RIGHT", kRotator},
@@ -82,11 +87,10 @@ const DragCase kDrags[] = {
 
     // An outer cube takes its axis from the side that points away from its parent cube, whichever
     // side is pressed: a drag to the right on its top turns it about Y (a top alone gives Z_UP).
-    {"slice_outer", "Level/Kostka/KostkaOuter/Rotator/SideTop", 5, "Y_RIGHT", "Level/Kostka/KostkaOuter/Rotator"},
-    {"slice_outer", "Level/Kostka/KostkaOuter/Rotator/SideTop", 95, "Z_UP", "Level/Kostka/KostkaOuter/Rotator"},
-    {"slice_outer", "Level/Kostka/KostkaOuter/Rotator/SideLeft", 50, "Y_RIGHT", "Level/Kostka/KostkaOuter/Rotator"},
-    {"slice_outer", "Level/Kostka/KostkaOuter/Rotator/SideRight", -85, "Z_DOWN",
-     "Level/Kostka/KostkaOuter/Rotator"},
+    {"slice_outer", kOuterTop, 5, "Y_RIGHT", kOuterRotator},
+    {"slice_outer", kOuterTop, 95, "Z_UP", kOuterRotator},
+    {"slice_outer", kOuterLeft, 50, "Y_RIGHT", kOuterRotator},
+    {"slice_outer", kOuterRight, -85, "Z_DOWN", kOuterRotator},
 
     // Two cubes on one turning node turn together about that node.
     {"slice_shared", "Level/Bar/KostkaA/Rotator/SideRight", 5, "Y_RIGHT", "Level/Bar"},

@@ -199,9 +199,11 @@ engine::Quat QuarterTurn(std::string_view axis) {
 std::vector<std::string> StaleFacings(const Dump& dump) {
   std::vector<std::string> out;
   for (const json* n : dump.NodesWith("SideScript")) {
-    const std::string stored = Dump::ComponentFields(*n, "SideScript")->at("facingDirection").get<std::string>();
+    const json& side = *Dump::ComponentFields(*n, "SideScript");
+    const std::string stored = side.at("facingDirection").get<std::string>();
     const std::string pose = FacingOf(Dump::Rotation(*n));
-    if (stored != pose) out.push_back(n->at("path").get<std::string>() + ": stored " + stored + ", pose " + pose);
+    if (stored == pose) continue;
+    out.push_back(n->at("path").get<std::string>() + ": stored " + stored + ", pose " + pose);
   }
   return out;
 }

@@ -3,11 +3,15 @@
 // code relies on.
 #include "support/Scenario.h"
 
+#include "engine/Assets.h"
 #include "engine/SceneLoader.h"
+#include "engine/World.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +151,48 @@ TEST(LevelContent, EveryCubeFollowsTheSideLayout) {
     }
     EXPECT_EQ(StaleFacings(d), std::vector<std::string>{});
   }
+}
+
+// Every mesh, material and sprite that a scene or prefab names resolves to a built-in or a content
+// file, so a renderer never falls back to a stand-in.
+TEST(LevelContent, EveryAssetNameResolves) {
+  std::set<std::string> meshes, materials, sprites;
+  auto collect = [&](const json& j, auto&& self) -> void {
+    if (j.is_object()) {
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() == "mesh" && it->is_string()) meshes.insert(it->get<std::string>());
+        if (it.key() == "sprite" && it->is_string()) sprites.insert(it->get<std::string>());
+        if (it.key() == "materials" && it->is_array()) {
+          for (const json& m : *it) materials.insert(m.get<std::string>());
+        }
+        if (it.key().rfind("level", 0) == 0 || it.key().rfind("innerCubeMaterial", 0) == 0) {
+          if (it->is_string()) materials.insert(it->get<std::string>());
+        }
+        self(*it, self);
+      }
+    } else if (j.is_array()) {
+      for (const json& e : j) self(e, self);
+    }
+  };
+  for (const char* folder : {"scenes", "prefabs"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(ContentRoot() / folder)) {
+      std::ifstream in(entry.path());
+      collect(json::parse(in), collect);
+    }
+  }
+  ASSERT_FALSE(meshes.empty());
+  ASSERT_FALSE(materials.empty());
+  ASSERT_FALSE(sprites.empty());
+
+  engine::World world;
+  auto& catalog = world.Service<engine::AssetCatalog>();
+  catalog.SetContentRoot(ContentRoot().string());
+  std::vector<std::string> warnings;
+  catalog.onWarning = [&](const std::string& w) { warnings.push_back(w); };
+  for (const std::string& m : materials) EXPECT_TRUE(catalog.HasMaterial(m)) << m;
+  for (const std::string& m : meshes) EXPECT_NE(catalog.FindMesh(m), nullptr) << m;
+  for (const std::string& s : sprites) EXPECT_NE(catalog.FindSprite(s), nullptr) << s;
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 }  // namespace

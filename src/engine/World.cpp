@@ -271,14 +271,18 @@ void World::CallDisable(Component& c) {
   Guarded(*this, c, "OnDisable", [&] { c.OnDisable(); });
 }
 
-void World::ActivateSubtree(Node& node) {
-  // Collect first: the calls may change the tree.
+namespace {
+// Handles to the components of a subtree, taken before any call runs: the calls may change the
+// tree, and a handle reads as empty once its component is gone.
+std::vector<Handle<Component>> ComponentsBelow(const Node& node, bool includeInactive) {
   std::vector<Handle<Component>> list;
-  node.ForEachInTree(false, [&](const Node& n) {
-    for (auto& c : n.components_) list.emplace_back(c.get());
-    return true;
-  });
-  for (auto& h : list) {
+  for (Component* c : node.GetComponentsInChildren<Component>(includeInactive)) list.emplace_back(c);
+  return list;
+}
+}  // namespace
+
+void World::ActivateSubtree(Node& node) {
+  for (auto& h : ComponentsBelow(node, false)) {
     Component* c = h.Get();
     if (!c || !c->node_->activeInHierarchy_) continue;
     if (!c->registered_) {
@@ -291,12 +295,7 @@ void World::ActivateSubtree(Node& node) {
 }
 
 void World::DeactivateSubtree(Node& node) {
-  std::vector<Handle<Component>> list;
-  node.ForEachInTree(false, [&](const Node& n) {
-    for (auto& c : n.components_) list.emplace_back(c.get());
-    return true;
-  });
-  for (auto& h : list) {
+  for (auto& h : ComponentsBelow(node, false)) {
     Component* c = h.Get();
     if (!c) continue;
     routines_.StopAll(c);  // switching a node off ends its routines for good
@@ -316,13 +315,11 @@ void World::ComponentEnabledChanged(Component& c) {
 
 void World::DestroyNodeTree(Node& node) {
   // Calls first for the whole subtree, while everything still exists.
-  std::vector<Handle<Component>> list;
-  node.ForEachInTree(true, [&](const Node& n) {
+  node.ForEachInTree(true, [](const Node& n) {
     const_cast<Node&>(n).MarkDestroyPending();
-    for (auto& c : n.components_) list.emplace_back(c.get());
     return true;
   });
-  for (auto& h : list) {
+  for (auto& h : ComponentsBelow(node, true)) {
     Component* c = h.Get();
     if (!c) continue;
     c->MarkDestroyPending();
@@ -330,16 +327,7 @@ void World::DestroyNodeTree(Node& node) {
     if (c->node_->activeInHierarchy_) CallDisable(*c);
     if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
   }
-  node.ForEachInTree(true, [&](const Node& n) {
-    for (auto& c : n.components_) {
-      if (c->registered_) {
-        components_[c->registryIndex_] = nullptr;
-        componentsHaveHoles_ = true;
-        c->registered_ = false;
-      }
-    }
-    return true;
-  });
+  for (Component* c : node.GetComponentsInChildren<Component>(true)) Unregister(*c);
   if (node.scene_ || node.parent_) {
     auto owned = node.DetachFromParent();
     owned.reset();
@@ -357,11 +345,7 @@ void World::DestroyNow(Object* object) {
   routines_.StopAll(c);
   if (c->node_ && c->node_->activeInHierarchy_) CallDisable(*c);
   if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
-  if (c->registered_) {
-    components_[c->registryIndex_] = nullptr;
-    componentsHaveHoles_ = true;
-    c->registered_ = false;
-  }
+  Unregister(*c);
   auto& list = c->node_->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->get() == c) {
@@ -369,6 +353,13 @@ void World::DestroyNow(Object* object) {
       break;
     }
   }
+}
+
+void World::Unregister(Component& c) {
+  if (!c.registered_) return;
+  components_[c.registryIndex_] = nullptr;
+  componentsHaveHoles_ = true;
+  c.registered_ = false;
 }
 
 void World::FlushDestroys() {

@@ -218,6 +218,7 @@ class World {
   void CallEnable(Component& c);
   void CallDisable(Component& c);
   void CompactComponents();
+  void Unregister(Component& c);
   void NotifyServices(ApplicationEvent e);
 
   Time time_;

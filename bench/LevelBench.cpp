@@ -1,5 +1,6 @@
 // Per-frame cost of a shipped level, headless: the family of eight cubes (slice_octet) while one
 // member is dragged with the pointer moving every frame, and the same level idle for comparison.
+// The family turns as one block, so the drag moves every cube of it each frame.
 // Target: under 100 microseconds per frame while dragging.
 #include <benchmark/benchmark.h>
 
@@ -74,10 +75,10 @@ class LevelRun {
 
 // The front top member of the 2 x 2 x 2 family is pressed on its top and dragged: after the turn
 // has started the pointer circles (radius 0.05 of the screen, 60 frames a round), so it moves
-// every frame without ever reversing the turn.
+// every frame without ever reversing the turn, and the block turns on and on.
 void BM_FamilyOfEightWhileDragging(benchmark::State& state) {
   LevelRun run("slice_octet");
-  const engine::Vec2 press = run.ViewportOf("Level/Head/ArmG/KostkaG/Rotator/SideTop");
+  const engine::Vec2 press = run.ViewportOf("Level/Head/KostkaG/Rotator/SideTop");
   run.Pointer(true, press);
   run.Step();
   const engine::Vec2 centre = press + engine::Vec2{0.08f, 0.0f};

@@ -68,17 +68,19 @@ TEST(LevelScenario, UnbootedLevelHandsOverToTheLogoScene) {
 }
 
 // Arrows are hints of the early levels: up to build index 12 a pressed side grows its arrows; from
-// 13 on, and in a trailer level, only the highlights of the sides that turn with it appear.
+// 13 on, and in a trailer level, only the highlights of the sides that turn with it appear (every
+// side facing the same wall below the same turning node).
 TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
   struct Case {
     const char* scene;
     const char* side;
     bool arrows;
+    int highlights;  // the tops that turn with the pressed one
   } cases[] = {
-      {"1a", "Level/Kostka/Rotator/SideTop", true},
-      {"slice_octet", "Level/Head/ArmG/KostkaG/Rotator/SideTop", true},
-      {"slice_late", "Level/Kostka/Rotator/SideTop", false},
-      {"slice_trailer", "Level/Kostka/Rotator/SideTop", false},
+      {"1a", "Level/Kostka/Rotator/SideTop", true, 1},
+      {"slice_octet", "Level/Head/KostkaG/Rotator/SideTop", true, 8},  // the whole family turns
+      {"slice_late", "Level/Kostka/Rotator/SideTop", false, 1},
+      {"slice_trailer", "Level/Kostka/Rotator/SideTop", false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
@@ -116,7 +118,7 @@ TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
       if (inHighlight && Dump::ComponentFields(*n, "ArrowSpriteHelper")) ++highlights;
     }
     EXPECT_EQ(arrows, 4);
-    EXPECT_EQ(highlights, 1) << "the pressed side is highlighted in every level";
+    EXPECT_EQ(highlights, c.highlights) << "the highlights show in every level";
   }
 }
 

@@ -95,6 +95,10 @@ const DragCase kDrags[] = {
     // Two cubes on one turning node turn together about that node.
     {"slice_shared", "Level/Bar/KostkaA/Rotator/SideRight", 5, "Y_RIGHT", "Level/Bar"},
     {"slice_shared", "Level/Bar/KostkaB/Rotator/SideTop", 95, "X_UP", "Level/Bar"},
+
+    // A family of eight on the head's node turns as one block, whichever member is dragged.
+    {"slice_octet", "Level/Head/KostkaG/Rotator/SideTop", 95, "X_UP", "Level/Head"},
+    {"slice_octet", "Level/Head/KostkaA/Rotator/SideLeft", -40, "Y_RIGHT", "Level/Head"},
 };
 
 TEST(TurnScenario, DragsEndInTheQuarterTurnOfTheirAxisAndRecomputeEveryFacing) {

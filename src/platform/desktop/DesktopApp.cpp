@@ -9,6 +9,7 @@
 #include "engine/render/RenderSettings.h"
 #include "platform/GameHost.h"
 #include "platform/desktop/FramePacer.h"
+#include "platform/desktop/GlApi.h"
 #include "platform/desktop/OpenAlAudioBackend.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/headless/InputScript.h"
@@ -146,7 +147,8 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
     err << "quarterturn: " << error << "\n";
     return 1;
   }
-  const bool vsync = window->HasVsync() && !IsOffscreenDriver();
+  const bool offscreen = IsOffscreenDriver();
+  const bool vsync = window->HasVsync() && !offscreen;
   GlRenderer renderer(window->IsEs(), [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; });
   if (!renderer.Init(error)) {
     err << "quarterturn: " << error << "\n";
@@ -190,7 +192,13 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
     return 2;
   }
   world.SendApplicationPause(false);
-  world.onRender = [&](engine::World& w) { renderer.Render(w, pw, ph, 0); };
+  // A frame that would show what is on screen already is neither drawn nor swapped: an idle
+  // level costs next to nothing. Window changes and measuring runs always draw.
+  bool redraw = true, drawn = false;
+  world.onRender = [&](engine::World& w) {
+    drawn = renderer.RenderIfChanged(w, pw, ph, 0, redraw || o.noFrameCap);
+    redraw = false;
+  };
 
   FramePacer pacer;
   const int displayRate = DisplayRate(window->Sdl());
@@ -203,6 +211,8 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
       running = false;
     } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == window->WindowId()) {
       switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: world.SendApplicationFocus(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           sdlInput->ReleaseAll();
@@ -217,6 +227,7 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
+          redraw = true;
           if (minimized) {
             minimized = false;
             world.SendApplicationPause(false);
@@ -229,7 +240,7 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
 
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start, report = start;
-  long long frames = 0, framesSinceReport = 0;
+  long long frames = 0, framesSinceReport = 0, drawnFrames = 0;
   while (running) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
@@ -250,7 +261,13 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
     last = now;
     world.Step(dt);
     audio->Update(world.GetTime().deltaTime);
-    window->Swap();
+    if (drawn) {
+      window->Swap();
+      // An offscreen surface never shows its image, so nothing would wait for the drawing to
+      // end (and a software driver may drop unfinished frames): finish it, as a display would.
+      if (offscreen) gl.Finish();
+      ++drawnFrames;
+    }
     ++frames;
     ++framesSinceReport;
     if (app.quitRequested) running = false;
@@ -272,7 +289,8 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   world.SendApplicationQuit();
   if (o.verbose) {
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    err << "quarterturn: " << frames << " frames in " << s << " s (" << (s > 0 ? frames / s : 0.0) << " fps)\n";
+    err << "quarterturn: " << frames << " frames in " << s << " s (" << (s > 0 ? frames / s : 0.0) << " fps), "
+        << drawnFrames << " drawn\n";
   }
   (void)out;
   return 0;

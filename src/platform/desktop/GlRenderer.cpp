@@ -54,6 +54,18 @@ GLuint MakeColorTexture(int width, int height, GLenum filter) {
   return t;
 }
 
+// Attribute pointers of MeshVertex for the bound vertex array and buffer.
+void SetMeshLayout() {
+  const GLsizei stride = sizeof(MeshVertex);
+  gl.EnableVertexAttribArray(kAttribPosition);
+  gl.VertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                         reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  gl.EnableVertexAttribArray(kAttribNormal);
+  gl.VertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  gl.EnableVertexAttribArray(kAttribUv);
+  gl.VertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+}
+
 bool IsUnlitShader(const std::string& shader) {
   return shader == "Unlit" || shader == "Sprite" || shader == "Line" || shader == "Ui";
 }
@@ -76,14 +88,25 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [key, t] : codeTextures_) gl.DeleteTextures(1, &t.id);
   for (auto& [key, t] : fileTextures_) gl.DeleteTextures(1, &t.id);
-  for (GLuint p : {mesh_.id, flat_.id, gradient_.id, prefilter_.id, down_.id, up_.id, composite_.id}) {
+  for (GLuint p : {flat_.id, gradient_.id, prefilter_.id, down_.id, up_.id, bloomAdd_.id}) {
     if (p) gl.DeleteProgram(p);
   }
+  for (auto& [key, m] : meshPrograms_) {
+    if (m.program.id) gl.DeleteProgram(m.program.id);
+  }
+  for (auto& [key, c] : compositePrograms_) {
+    if (c.id) gl.DeleteProgram(c.id);
+  }
   EnsureSceneTargets(0, 0, 0);
-  EnsureBloomTargets(0, 0, 0);
+  EnsureBloomTargets(0, 0, 0, 0);
+  if (gridTarget_.fbo) gl.DeleteFramebuffers(1, &gridTarget_.fbo);
+  if (gridTarget_.texture) gl.DeleteTextures(1, &gridTarget_.texture);
   if (emptyVao_) gl.DeleteVertexArrays(1, &emptyVao_);
   if (flatVao_) gl.DeleteVertexArrays(1, &flatVao_);
   if (flatVbo_) gl.DeleteBuffers(1, &flatVbo_);
+  if (batchVao_) gl.DeleteVertexArrays(1, &batchVao_);
+  if (batchVbo_) gl.DeleteBuffers(1, &batchVbo_);
+  if (batchIbo_) gl.DeleteBuffers(1, &batchIbo_);
   if (whiteTexture_) gl.DeleteTextures(1, &whiteTexture_);
   if (fontTexture_) gl.DeleteTextures(1, &fontTexture_);
 }
@@ -95,16 +118,21 @@ bool GlRenderer::Init(std::string& error) {
     const char* fs;
     ShaderProgram* out;
   } programs[] = {
-      {"mesh", shaders::kMeshVertex, shaders::kMeshFragment, &mesh_},
       {"flat", shaders::kFlatVertex, shaders::kFlatFragment, &flat_},
       {"gradient", shaders::kFullScreenVertex, shaders::kGradientFragment, &gradient_},
       {"bloom prefilter", shaders::kFullScreenVertex, shaders::kBloomPrefilterFragment, &prefilter_},
       {"bloom down", shaders::kFullScreenVertex, shaders::kBloomDownFragment, &down_},
       {"bloom up", shaders::kFullScreenVertex, shaders::kBloomUpFragment, &up_},
-      {"composite", shaders::kFullScreenVertex, shaders::kCompositeFragment, &composite_},
+      {"bloom add", shaders::kFullScreenVertex, shaders::kBloomAddFragment, &bloomAdd_},
   };
   for (const auto& p : programs) {
     if (!BuildProgram(es_, p.label, p.vs, p.fs, *p.out, error)) return false;
+  }
+  // The commonest mesh programs up front, so that a broken driver shows at start.
+  RenderFrame probe;
+  if (!BindMeshProgram(true, false, probe) || !BindMeshProgram(false, false, probe)) {
+    error = "mesh program: cannot be built";
+    return false;
   }
   gl.GenVertexArrays(1, &emptyVao_);
 
@@ -121,6 +149,15 @@ bool GlRenderer::Init(std::string& error) {
   gl.VertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
   gl.BindVertexArray(0);
 
+  gl.GenVertexArrays(1, &batchVao_);
+  gl.GenBuffers(1, &batchVbo_);
+  gl.GenBuffers(1, &batchIbo_);
+  gl.BindVertexArray(batchVao_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo_);
+  SetMeshLayout();
+  gl.BindVertexArray(0);
+
   const std::uint8_t white[4] = {255, 255, 255, 255};
   gl.GenTextures(1, &whiteTexture_);
   gl.BindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -129,7 +166,23 @@ bool GlRenderer::Init(std::string& error) {
 
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+
+  const GLubyte* name = gl.GetString(GL_RENDERER);
+  const std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
+  for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "swrast"}) {
+    if (renderer.find(soft) != std::string::npos) softwareRasterizer_ = true;
+  }
   return true;
+}
+
+void GlRenderer::AdaptToDevice(RenderFrame& frame) const {
+  // A software rasteriser pays three to four times the frame for multisampling, and about a
+  // frame at 60 Hz for each full-screen pass that samples a texture (FXAA): anti-aliasing stays
+  // off there.
+  if (softwareRasterizer_) {
+    frame.post.msaaSamples = 0;
+    frame.post.fxaa = false;
+  }
 }
 
 void GlRenderer::LogOnce(const std::string& key, const std::string& line) {
@@ -148,6 +201,7 @@ const GlRenderer::GpuMesh& GlRenderer::MeshFor(const engine::Mesh& mesh) {
   GpuMesh m;
   m.placeholder = geometry.placeholder;
   m.indexCount = static_cast<GLsizei>(geometry.indices.size());
+  m.geometry = std::make_shared<MeshGeometry>(geometry);
   gl.GenVertexArrays(1, &m.vao);
   gl.GenBuffers(1, &m.vbo);
   gl.GenBuffers(1, &m.ibo);
@@ -158,14 +212,7 @@ const GlRenderer::GpuMesh& GlRenderer::MeshFor(const engine::Mesh& mesh) {
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.indices.size() * sizeof(std::uint32_t)),
                 geometry.indices.data(), GL_STATIC_DRAW);
-  const GLsizei stride = sizeof(MeshVertex);
-  gl.EnableVertexAttribArray(kAttribPosition);
-  gl.VertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
-                         reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-  gl.EnableVertexAttribArray(kAttribNormal);
-  gl.VertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-  gl.EnableVertexAttribArray(kAttribUv);
-  gl.VertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  SetMeshLayout();
   gl.BindVertexArray(0);
   return meshes_.emplace(key, m).first->second;
 }
@@ -324,26 +371,34 @@ void GlRenderer::EnsureSceneTargets(int width, int height, int samples) {
   }
 }
 
-void GlRenderer::EnsureBloomTargets(int width, int height, int levels) {
+void GlRenderer::EnsureBloomTargets(int width, int height, int levels, int steps) {
   if (!bloom_.empty() && bloom_[0].width == width && bloom_[0].height == height &&
-      static_cast<int>(bloom_.size()) == levels) {
+      static_cast<int>(bloom_.size()) == levels && static_cast<int>(bloomSteps_.size()) == steps) {
     return;
   }
-  for (RenderTarget& t : bloom_) {
-    gl.DeleteFramebuffers(1, &t.fbo);
-    gl.DeleteTextures(1, &t.texture);
-  }
-  bloom_.clear();
-  for (int i = 0; i < levels; ++i) {
+  auto release = [](std::vector<RenderTarget>& list) {
+    for (RenderTarget& t : list) {
+      gl.DeleteFramebuffers(1, &t.fbo);
+      gl.DeleteTextures(1, &t.texture);
+    }
+    list.clear();
+  };
+  release(bloom_);
+  release(bloomSteps_);
+  if (levels <= 0) return;
+  auto make = [](int w, int h) {
     RenderTarget t;
-    t.width = std::max(1, width >> i);
-    t.height = std::max(1, height >> i);
+    t.width = std::max(1, w);
+    t.height = std::max(1, h);
     t.texture = MakeColorTexture(t.width, t.height, GL_LINEAR);
     gl.GenFramebuffers(1, &t.fbo);
     gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
-    bloom_.push_back(t);
-  }
+    return t;
+  };
+  // The halving steps end at the pyramid's first size.
+  for (int i = steps - 1; i >= 0; --i) bloomSteps_.push_back(make(width << i, height << i));
+  for (int i = 0; i < levels; ++i) bloom_.push_back(make(width >> i, height >> i));
 }
 
 // --- frame ---
@@ -351,7 +406,20 @@ void GlRenderer::EnsureBloomTargets(int width, int height, int levels) {
 void GlRenderer::Render(engine::World& world, int width, int height, GLuint target) {
   if (width <= 0 || height <= 0) return;
   RenderFrame frame = CollectFrame(world, width, height);
+  AdaptToDevice(frame);
   Draw(frame, world.Service<engine::AssetCatalog>(), target);
+}
+
+bool GlRenderer::RenderIfChanged(engine::World& world, int width, int height, GLuint target, bool force) {
+  if (width <= 0 || height <= 0) return false;
+  RenderFrame frame = CollectFrame(world, width, height);
+  AdaptToDevice(frame);
+  const std::uint64_t signature = FrameSignature(frame);
+  if (!force && haveSignature_ && signature == lastSignature_) return false;
+  Draw(frame, world.Service<engine::AssetCatalog>(), target);
+  lastSignature_ = signature;
+  haveSignature_ = true;
+  return true;
 }
 
 void GlRenderer::DrawFullScreen() {
@@ -377,82 +445,207 @@ void GlRenderer::DrawBackground(const RenderFrame& f) {
   DrawFullScreen();
 }
 
-void GlRenderer::SetMeshFrameUniforms(const RenderFrame& f) {
-  const ShaderProgram& p = mesh_;
-  gl.UseProgram(p.id);
-  gl.UniformMatrix4fv(p.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(f.camera.viewProjection));
-  gl.Uniform1i(p.Uniform("uTexture"), 0);
-  gl.Uniform3f(p.Uniform("uAmbient"), f.ambient.r, f.ambient.g, f.ambient.b);
-  std::vector<Vec3> dirDirection, dirColor, pointPosition, pointColor, pointDirection;
-  std::vector<Vec2> pointParams;
-  for (const LightInfo& l : f.lights) {
-    if (l.type == engine::LightType::Directional) {
-      dirDirection.push_back(glm::normalize(l.direction));
-      dirColor.push_back(l.color);
+void GlRenderer::PrepareLights(const RenderFrame& f) {
+  FrameLights& l = lights_;
+  l = {};
+  for (const LightInfo& light : f.lights) {
+    if (light.type == engine::LightType::Directional) {
+      l.dirDirection.push_back(glm::normalize(light.direction));
+      l.dirColor.push_back(light.color);
     } else {
-      pointPosition.push_back(l.position);
-      pointColor.push_back(l.color);
-      pointDirection.push_back(glm::normalize(l.direction));
-      pointParams.push_back({1.0f / l.range, l.type == engine::LightType::Spot ? l.spotCosHalfAngle : -2.0f});
+      l.pointPosition.push_back(light.position);
+      l.pointColor.push_back(light.color);
+      l.pointDirection.push_back(glm::normalize(light.direction));
+      l.pointParams.push_back(
+          {1.0f / light.range, light.type == engine::LightType::Spot ? light.spotCosHalfAngle : -2.0f});
     }
   }
-  gl.Uniform1i(p.Uniform("uDirectionalCount"), static_cast<GLint>(dirDirection.size()));
-  if (!dirDirection.empty()) {
-    const auto n = static_cast<GLsizei>(dirDirection.size());
-    gl.Uniform3fv(p.Uniform("uDirectionalDirection"), n, glm::value_ptr(dirDirection[0]));
-    gl.Uniform3fv(p.Uniform("uDirectionalColor"), n, glm::value_ptr(dirColor[0]));
-  }
-  gl.Uniform1i(p.Uniform("uPointCount"), static_cast<GLint>(pointPosition.size()));
-  if (!pointPosition.empty()) {
-    const auto n = static_cast<GLsizei>(pointPosition.size());
-    gl.Uniform3fv(p.Uniform("uPointPosition"), n, glm::value_ptr(pointPosition[0]));
-    gl.Uniform3fv(p.Uniform("uPointColor"), n, glm::value_ptr(pointColor[0]));
-    gl.Uniform3fv(p.Uniform("uPointDirection"), n, glm::value_ptr(pointDirection[0]));
-    gl.Uniform2fv(p.Uniform("uPointParams"), n, glm::value_ptr(pointParams[0]));
-  }
-  const CameraView& c = f.camera;
-  gl.Uniform3f(p.Uniform("uCameraPosition"), c.position.x, c.position.y, c.position.z);
-  gl.Uniform3f(p.Uniform("uCameraForward"), c.forward.x, c.forward.y, c.forward.z);
-  gl.Uniform1i(p.Uniform("uOrthographic"), c.orthographic ? 1 : 0);
-  gl.Uniform4f(p.Uniform("uFog"), f.fogColor.r, f.fogColor.g, f.fogColor.b, f.fog ? std::max(f.fogDensity, 0.0f) : 0.0f);
 }
 
-void GlRenderer::DrawMesh(const DrawItem& item, engine::AssetCatalog& catalog) {
+GlRenderer::MeshProgram* GlRenderer::BindMeshProgram(bool lit, bool textured, const RenderFrame& f) {
+  const int dirs = lit ? static_cast<int>(lights_.dirDirection.size()) : 0;
+  const int points = lit ? static_cast<int>(lights_.pointPosition.size()) : 0;
+  const bool fog = f.fog && f.fogDensity > 0.0f;
+  const int key = (lit ? 1 << 16 : 0) | (textured ? 1 << 17 : 0) | (fog ? 1 << 18 : 0) | (dirs << 8) | points;
+  auto it = meshPrograms_.find(key);
+  if (it == meshPrograms_.end()) {
+    MeshProgram m;
+    const std::string defines = "#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define TEXTURED " +
+                                std::to_string(textured ? 1 : 0) + "\n#define FOG " + std::to_string(fog ? 1 : 0) +
+                                "\n#define DIRECTIONAL_COUNT " + std::to_string(dirs) + "\n#define POINT_COUNT " +
+                                std::to_string(points) + "\n";
+    std::string error;
+    if (!BuildProgram(es_, "mesh", shaders::kMeshVertex, shaders::kMeshFragment, m.program, error, defines)) {
+      if (!programError_) LogOnce("mesh program", "renderer: " + error);
+      programError_ = true;
+      return nullptr;
+    }
+    const ShaderProgram& p = m.program;
+    m.model = p.Uniform("uModel");
+    m.normalMatrix = p.Uniform("uNormalMatrix");
+    m.color = p.Uniform("uColor");
+    m.emission = p.Uniform("uEmission");
+    m.glossiness = p.Uniform("uGlossiness");
+    m.metallic = p.Uniform("uMetallic");
+    m.viewProjection = p.Uniform("uViewProjection");
+    m.texture = p.Uniform("uTexture");
+    m.ambient = p.Uniform("uAmbient");
+    m.cameraPosition = p.Uniform("uCameraPosition");
+    m.cameraForward = p.Uniform("uCameraForward");
+    m.orthographic = p.Uniform("uOrthographic");
+    m.fog = p.Uniform("uFog");
+    m.dirDirection = p.Uniform("uDirectionalDirection");
+    m.dirColor = p.Uniform("uDirectionalColor");
+    m.pointPosition = p.Uniform("uPointPosition");
+    m.pointColor = p.Uniform("uPointColor");
+    m.pointDirection = p.Uniform("uPointDirection");
+    m.pointParams = p.Uniform("uPointParams");
+    it = meshPrograms_.emplace(key, m).first;
+  }
+  MeshProgram& m = it->second;
+  if (currentMesh_ != &m) {
+    gl.UseProgram(m.program.id);
+    currentMesh_ = &m;
+  }
+  if (m.frameSet == frameCount_) return &m;
+  m.frameSet = frameCount_;
+  gl.UniformMatrix4fv(m.viewProjection, 1, GL_FALSE, glm::value_ptr(f.camera.viewProjection));
+  gl.Uniform1i(m.texture, 0);
+  gl.Uniform3f(m.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+  if (dirs > 0) {
+    gl.Uniform3fv(m.dirDirection, dirs, glm::value_ptr(lights_.dirDirection[0]));
+    gl.Uniform3fv(m.dirColor, dirs, glm::value_ptr(lights_.dirColor[0]));
+  }
+  if (points > 0) {
+    gl.Uniform3fv(m.pointPosition, points, glm::value_ptr(lights_.pointPosition[0]));
+    gl.Uniform3fv(m.pointColor, points, glm::value_ptr(lights_.pointColor[0]));
+    gl.Uniform3fv(m.pointDirection, points, glm::value_ptr(lights_.pointDirection[0]));
+    gl.Uniform2fv(m.pointParams, points, glm::value_ptr(lights_.pointParams[0]));
+  }
+  const CameraView& c = f.camera;
+  gl.Uniform3f(m.cameraPosition, c.position.x, c.position.y, c.position.z);
+  gl.Uniform3f(m.cameraForward, c.forward.x, c.forward.y, c.forward.z);
+  gl.Uniform1i(m.orthographic, c.orthographic ? 1 : 0);
+  gl.Uniform4f(m.fog, f.fogColor.r, f.fogColor.g, f.fogColor.b, fog ? f.fogDensity : 0.0f);
+  return &m;
+}
+
+GlRenderer::Surface GlRenderer::SurfaceOf(const DrawItem& item, const GpuMesh& m, engine::AssetCatalog& catalog) {
+  const engine::Material* mat = item.material.get();
+  Surface s;
+  s.color = MaterialColor(mat);
+  s.emission = mat && mat->HasColor(engine::kEmissionColorProperty) ? mat->GetColor(engine::kEmissionColorProperty)
+                                                                     : Color::Black();
+  s.glossiness = std::clamp(mat && mat->HasFloat("_Glossiness") ? mat->GetFloat("_Glossiness") : 0.5f, 0.0f, 1.0f);
+  s.metallic = std::clamp(mat && mat->HasFloat("_Metallic") ? mat->GetFloat("_Metallic") : 0.0f, 0.0f, 1.0f);
+  s.lit = (!mat || !IsUnlitShader(mat->Shader()));
+  s.texture = mat ? MaterialTexture(*mat, catalog) : whiteTexture_;
+  if (m.placeholder) {
+    s.color = Color(0.6f, 0.6f, 0.6f, s.color.a);
+    s.emission = Color::Black();
+    s.texture = whiteTexture_;
+  }
+  return s;
+}
+
+bool GlRenderer::UseSurface(const RenderFrame& f, const Surface& s, const Mat4& model, const glm::mat3& normalMatrix) {
+  MeshProgram* p = BindMeshProgram(s.lit, s.texture != whiteTexture_, f);
+  if (!p) return false;
+  gl.UniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(model));
+  gl.UniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+  gl.Uniform4f(p->color, s.color.r, s.color.g, s.color.b, s.color.a);
+  gl.Uniform3f(p->emission, s.emission.r, s.emission.g, s.emission.b);
+  gl.Uniform1f(p->glossiness, s.glossiness);
+  gl.Uniform1f(p->metallic, s.metallic);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, s.texture);
+  return true;
+}
+
+void GlRenderer::DrawMesh(const RenderFrame& f, const DrawItem& item, engine::AssetCatalog& catalog) {
   const glm::mat3 linear(item.model);
   const float det = glm::determinant(linear);
   if (std::fabs(det) < 1e-12f) return;  // scaled to nothing
   const GpuMesh& m = MeshFor(*item.mesh);
   if (m.indexCount == 0) return;
-  const engine::Material* mat = item.material.get();
-  Color color = MaterialColor(mat);
-  Color emission = mat && mat->HasColor(engine::kEmissionColorProperty) ? mat->GetColor(engine::kEmissionColorProperty)
-                                                                         : Color::Black();
-  const float gloss = mat && mat->HasFloat("_Glossiness") ? mat->GetFloat("_Glossiness") : 0.5f;
-  const float metallic = mat && mat->HasFloat("_Metallic") ? mat->GetFloat("_Metallic") : 0.0f;
-  const bool lit = !mat || !IsUnlitShader(mat->Shader());
-  GLuint texture = mat ? MaterialTexture(*mat, catalog) : whiteTexture_;
-  if (m.placeholder) {
-    color = Color(0.6f, 0.6f, 0.6f, color.a);
-    emission = Color::Black();
-    texture = whiteTexture_;
-  }
-  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
-  const ShaderProgram& p = mesh_;
-  gl.UniformMatrix4fv(p.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
-  gl.UniformMatrix3fv(p.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-  gl.Uniform4f(p.Uniform("uColor"), color.r, color.g, color.b, color.a);
-  gl.Uniform3f(p.Uniform("uEmission"), emission.r, emission.g, emission.b);
-  gl.Uniform1f(p.Uniform("uGlossiness"), std::clamp(gloss, 0.0f, 1.0f));
-  gl.Uniform1f(p.Uniform("uMetallic"), std::clamp(metallic, 0.0f, 1.0f));
-  gl.Uniform1i(p.Uniform("uLit"), lit ? 1 : 0);
-  gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, texture);
+  if (!UseSurface(f, SurfaceOf(item, m, catalog), item.model, glm::transpose(glm::inverse(linear)))) return;
   // A mirroring transform turns the winding round.
   gl.FrontFace(det > 0.0f ? GL_CW : GL_CCW);
   gl.BindVertexArray(m.vao);
   gl.DrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
   ++stats_.drawCalls;
   ++stats_.meshes;
+}
+
+void GlRenderer::DrawOpaque(const RenderFrame& f, engine::AssetCatalog& catalog) {
+  // Opaque meshes of one look are joined into one draw, their vertices moved to world space
+  // here: a software rasteriser pays more for each draw call than for the vertices. Inside a
+  // batch the triangles keep the front-to-back order of their meshes.
+  struct Batch {
+    Surface surface;
+    std::size_t firstIndex = 0;
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+  };
+  std::vector<Batch> batches;
+  for (const DrawItem& item : f.opaque) {
+    const glm::mat3 linear(item.model);
+    const float det = glm::determinant(linear);
+    if (std::fabs(det) < 1e-12f) continue;  // scaled to nothing
+    const GpuMesh& m = MeshFor(*item.mesh);
+    if (m.indexCount == 0 || !m.geometry) continue;
+    const Surface surface = SurfaceOf(item, m, catalog);
+    auto it = std::find_if(batches.begin(), batches.end(), [&](const Batch& b) { return b.surface == surface; });
+    if (it == batches.end()) {
+      batches.push_back({surface, 0, {}, {}});
+      it = batches.end() - 1;
+    }
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+    const auto base = static_cast<std::uint32_t>(it->vertices.size());
+    for (const MeshVertex& v : m.geometry->vertices) {
+      const glm::vec4 p = item.model * glm::vec4(v.position, 1.0f);
+      it->vertices.push_back({Vec3(p), normalMatrix * v.normal, v.uv});
+    }
+    const auto& idx = m.geometry->indices;
+    if (det > 0.0f) {
+      for (std::uint32_t i : idx) it->indices.push_back(base + i);
+    } else {
+      // Mirrored: turn each triangle round to keep the front faces clockwise.
+      for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        it->indices.insert(it->indices.end(), {base + idx[i], base + idx[i + 2], base + idx[i + 1]});
+      }
+    }
+    ++stats_.meshes;
+  }
+  if (batches.empty()) return;
+
+  std::vector<MeshVertex>& vertices = batchVertices_;
+  std::vector<std::uint32_t>& indices = batchIndices_;
+  vertices.clear();
+  indices.clear();
+  for (Batch& b : batches) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    b.firstIndex = indices.size();
+    vertices.insert(vertices.end(), b.vertices.begin(), b.vertices.end());
+    for (std::uint32_t i : b.indices) indices.push_back(base + i);
+  }
+  gl.BindVertexArray(batchVao_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                GL_STREAM_DRAW);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo_);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                indices.data(), GL_STREAM_DRAW);
+  gl.FrontFace(GL_CW);
+  const Mat4 identity(1.0f);
+  const glm::mat3 identity3(1.0f);
+  for (const Batch& b : batches) {
+    if (!UseSurface(f, b.surface, identity, identity3)) continue;
+    gl.BindVertexArray(batchVao_);
+    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(b.firstIndex * sizeof(std::uint32_t)));
+    ++stats_.drawCalls;
+  }
 }
 
 void GlRenderer::AppendRibbon(const CameraView& cam, const std::vector<Vec3>& pts,
@@ -584,15 +777,31 @@ void GlRenderer::DrawFlatBatches(const std::vector<FlatBatch>& batches, const Ma
   }
 }
 
-void GlRenderer::RunBloom(const RenderFrame& f) {
+void GlRenderer::RunBloom(const RenderFrame& f, GLuint source) {
   const engine::BloomSettings& s = f.post.bloomSettings;
-  const int divisor = f.qualityLevel >= 1 ? 2 : 4;
-  const int w0 = std::max(1, f.width / divisor), h0 = std::max(1, f.height / divisor);
+  // The pyramid starts at half size (quarter at quality 0); in software a size smaller again,
+  // since there every pass pays for each pixel it reads.
+  int shift = f.qualityLevel >= 1 ? 1 : 2;
+  if (softwareRasterizer_) ++shift;
+  const int w0 = std::max(1, f.width >> shift), h0 = std::max(1, f.height >> shift);
   // Pyramid depth from the image size and the diffusion: wider glow for larger diffusion.
   const float logSize = std::log2(static_cast<float>(std::max(w0, h0))) + std::min(s.diffusion, 10.0f) - 10.0f;
   const int levels = std::clamp(static_cast<int>(std::floor(logSize)), 1, 8);
-  EnsureBloomTargets(w0, h0, levels);
+  EnsureBloomTargets(w0, h0, levels, shift);
   stats_.bloomLevels = levels;
+
+  // Scale the image down by halves with the framebuffer blit (the cheapest way to read every
+  // pixel: each step averages 2 x 2), then keep only what is bright.
+  GLuint from = source;
+  int fw = f.width, fh = f.height;
+  for (const RenderTarget& step : bloomSteps_) {
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, step.fbo);
+    gl.BlitFramebuffer(0, 0, fw, fh, 0, 0, step.width, step.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    from = step.fbo;
+    fw = step.width;
+    fh = step.height;
+  }
 
   const float threshold = std::max(s.threshold, 0.0f);
   const float knee = threshold * std::clamp(s.softKnee, 0.0f, 1.0f) + 1e-5f;
@@ -603,12 +812,10 @@ void GlRenderer::RunBloom(const RenderFrame& f) {
 
   gl.UseProgram(prefilter_.id);
   gl.Uniform1i(prefilter_.Uniform("uSource"), 0);
-  gl.Uniform2f(prefilter_.Uniform("uTexel"), 1.0f / static_cast<float>(scene_.width),
-               1.0f / static_cast<float>(scene_.height));
   gl.Uniform4f(prefilter_.Uniform("uThreshold"), threshold, threshold - knee, 2.0f * knee, 0.25f / knee);
   gl.BindFramebuffer(GL_FRAMEBUFFER, bloom_[0].fbo);
   gl.Viewport(0, 0, bloom_[0].width, bloom_[0].height);
-  gl.BindTexture(GL_TEXTURE_2D, scene_.texture);
+  gl.BindTexture(GL_TEXTURE_2D, bloomSteps_.back().texture);
   DrawFullScreen();
 
   gl.UseProgram(down_.id);
@@ -626,6 +833,7 @@ void GlRenderer::RunBloom(const RenderFrame& f) {
   // Back up the pyramid, adding each blurred smaller level onto the larger one.
   gl.UseProgram(up_.id);
   gl.Uniform1i(up_.Uniform("uSource"), 0);
+  gl.Uniform1f(up_.Uniform("uScale"), 1.0f);
   gl.Enable(GL_BLEND);
   gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
   for (int i = levels - 2; i >= 0; --i) {
@@ -640,14 +848,133 @@ void GlRenderer::RunBloom(const RenderFrame& f) {
   gl.Disable(GL_BLEND);
 }
 
+Color GlRenderer::BloomColor(const RenderFrame& f) {
+  // The intensity control is perceptual: 0 adds nothing, every +10 doubles (1 + glow).
+  const float k = std::exp2(f.post.bloomSettings.intensity / 10.0f) - 1.0f;
+  const Color& tint = f.post.bloomSettings.tint;
+  return {tint.r * k, tint.g * k, tint.b * k, 1.0f};
+}
+
+void GlRenderer::AddBloom(const RenderFrame& f, GLuint target) {
+  if (softwareRasterizer_) {
+    AddBloomGrid(f, target);
+    return;
+  }
+  gl.BindFramebuffer(GL_FRAMEBUFFER, target);
+  gl.Viewport(0, 0, f.width, f.height);
+  gl.Disable(GL_DEPTH_TEST);
+  gl.Disable(GL_CULL_FACE);
+  gl.Enable(GL_BLEND);
+  gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+  gl.UseProgram(bloomAdd_.id);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, bloom_[0].texture);
+  gl.Uniform1i(bloomAdd_.Uniform("uSource"), 0);
+  const Color c = BloomColor(f);
+  gl.Uniform3f(bloomAdd_.Uniform("uColor"), c.r, c.g, c.b);
+  DrawFullScreen();
+  gl.Disable(GL_BLEND);
+}
+
+void GlRenderer::AddBloomGrid(const RenderFrame& f, GLuint target) {
+  // In software, a full-size pass that samples a texture costs about a frame at 60 Hz, so the
+  // glow is read back at a sixteenth of the size and drawn as a grid of vertex-coloured quads
+  // (colour interpolation is almost free there); cells without glow are left out.
+  const int gw = std::max(2, f.width / 16), gh = std::max(2, f.height / 16);
+  if (gridTarget_.width != gw || gridTarget_.height != gh) {
+    if (gridTarget_.fbo) gl.DeleteFramebuffers(1, &gridTarget_.fbo);
+    if (gridTarget_.texture) gl.DeleteTextures(1, &gridTarget_.texture);
+    gridTarget_.width = gw;
+    gridTarget_.height = gh;
+    gridTarget_.texture = MakeColorTexture(gw, gh, GL_LINEAR);
+    gl.GenFramebuffers(1, &gridTarget_.fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, gridTarget_.fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gridTarget_.texture, 0);
+  }
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, bloom_[0].fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, gridTarget_.fbo);
+  gl.BlitFramebuffer(0, 0, bloom_[0].width, bloom_[0].height, 0, 0, gw, gh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  gridPixels_.resize(static_cast<std::size_t>(gw) * gh * 4);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, gridTarget_.fbo);
+  gl.ReadPixels(0, 0, gw, gh, GL_RGBA, GL_UNSIGNED_BYTE, gridPixels_.data());
+
+  const Color k = BloomColor(f);
+  auto at = [&](int x, int y) {
+    const std::uint8_t* p = &gridPixels_[(static_cast<std::size_t>(y) * gw + x) * 4];
+    return Color(p[0] / 255.0f * k.r, p[1] / 255.0f * k.g, p[2] / 255.0f * k.b, 1.0f);
+  };
+  flatVertices_.clear();
+  const float eps = 0.5f / 255.0f;
+  for (int y = 0; y + 1 < gh; ++y) {
+    for (int x = 0; x + 1 < gw; ++x) {
+      const Color c00 = at(x, y), c10 = at(x + 1, y), c01 = at(x, y + 1), c11 = at(x + 1, y + 1);
+      auto dark = [&](const Color& c) { return c.r < eps && c.g < eps && c.b < eps; };
+      if (dark(c00) && dark(c10) && dark(c01) && dark(c11)) continue;
+      // Texel centres span the screen edge to edge.
+      const float x0 = -1.0f + 2.0f * static_cast<float>(x) / static_cast<float>(gw - 1);
+      const float x1 = -1.0f + 2.0f * static_cast<float>(x + 1) / static_cast<float>(gw - 1);
+      const float y0 = -1.0f + 2.0f * static_cast<float>(y) / static_cast<float>(gh - 1);
+      const float y1 = -1.0f + 2.0f * static_cast<float>(y + 1) / static_cast<float>(gh - 1);
+      const FlatVertex a{x0, y0, 0, 0, 0, c00.r, c00.g, c00.b, 1}, b{x1, y0, 0, 0, 0, c10.r, c10.g, c10.b, 1},
+          c{x0, y1, 0, 0, 0, c01.r, c01.g, c01.b, 1}, d{x1, y1, 0, 0, 0, c11.r, c11.g, c11.b, 1};
+      flatVertices_.insert(flatVertices_.end(), {a, b, c, b, d, c});
+    }
+  }
+  if (flatVertices_.empty()) return;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, target);
+  gl.Viewport(0, 0, f.width, f.height);
+  gl.Disable(GL_DEPTH_TEST);
+  gl.Disable(GL_CULL_FACE);
+  gl.Enable(GL_BLEND);
+  gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+  gl.BindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flatVertices_.size() * sizeof(FlatVertex)),
+                flatVertices_.data(), GL_STREAM_DRAW);
+  FlatBatch batch;
+  batch.mode = GL_TRIANGLES;
+  batch.count = static_cast<GLsizei>(flatVertices_.size());
+  batch.texture = whiteTexture_;
+  DrawFlatBatches({batch}, Mat4(1.0f));
+  gl.Disable(GL_BLEND);
+}
+
+int GlRenderer::CompositeKey(const RenderFrame& f) const {
+  const PostSettings& post = f.post;
+  const bool effects = post.hasCameraEffects;
+  int key = 0;
+  if (post.fxaa) key |= 1;
+  if (effects && post.sharpen.enabled && post.sharpen.amount > 0.0f) key |= 2;
+  if (post.bloom) key |= 4;
+  if (post.colorGrading.enabled) key |= 8;
+  if (effects && (post.brightness.enabled || post.gammaCorrection.enabled)) key |= 16;
+  if (effects && post.colorize.enabled && post.colorize.amount > 0.0f) key |= 32;
+  if (post.vignette.enabled && post.vignette.intensity > 0.0f) key |= 64;
+  return key;
+}
+
 void GlRenderer::Composite(const RenderFrame& f, GLuint target) {
   const PostSettings& post = f.post;
+  const int key = CompositeKey(f);
+  auto it = compositePrograms_.find(key);
+  if (it == compositePrograms_.end()) {
+    std::string defines;
+    const char* names[] = {"FXAA", "SHARPEN", "BLOOM", "GRADING", "TONE", "COLORIZE", "VIGNETTE"};
+    for (int i = 0; i < 7; ++i) defines += std::string("#define ") + names[i] + ((key >> i) & 1 ? " 1\n" : " 0\n");
+    ShaderProgram program;
+    std::string error;
+    if (!BuildProgram(es_, "composite", shaders::kFullScreenVertex, shaders::kCompositeFragment, program, error,
+                      defines)) {
+      LogOnce("composite", "renderer: " + error);
+    }
+    it = compositePrograms_.emplace(key, program).first;
+  }
+  const ShaderProgram& p = it->second;
   gl.BindFramebuffer(GL_FRAMEBUFFER, target);
   gl.Viewport(0, 0, f.width, f.height);
   gl.Disable(GL_BLEND);
   gl.Disable(GL_DEPTH_TEST);
   gl.Disable(GL_CULL_FACE);
-  const ShaderProgram& p = composite_;
+  if (!p.id) return;
   gl.UseProgram(p.id);
   gl.ActiveTexture(GL_TEXTURE1);
   gl.BindTexture(GL_TEXTURE_2D, post.bloom && !bloom_.empty() ? bloom_[0].texture : whiteTexture_);
@@ -656,28 +983,18 @@ void GlRenderer::Composite(const RenderFrame& f, GLuint target) {
   gl.Uniform1i(p.Uniform("uScene"), 0);
   gl.Uniform1i(p.Uniform("uBloom"), 1);
   gl.Uniform2f(p.Uniform("uSceneTexel"), 1.0f / static_cast<float>(f.width), 1.0f / static_cast<float>(f.height));
-  gl.Uniform1i(p.Uniform("uFxaa"), post.fxaa ? 1 : 0);
-  if (post.bloom) {
-    // The intensity control is perceptual: 0 adds nothing, every +10 doubles (1 + glow).
-    const float k = std::exp2(post.bloomSettings.intensity / 10.0f) - 1.0f;
-    const Color& tint = post.bloomSettings.tint;
-    gl.Uniform4f(p.Uniform("uBloomColor"), tint.r * k, tint.g * k, tint.b * k, 1.0f);
-  } else {
-    gl.Uniform4f(p.Uniform("uBloomColor"), 0, 0, 0, 0);
-  }
-  const bool effects = post.hasCameraEffects;
-  gl.Uniform1f(p.Uniform("uSharpen"), effects && post.sharpen.enabled ? 0.3f * post.sharpen.amount : 0.0f);
+  const Color bloom = BloomColor(f);
+  gl.Uniform3f(p.Uniform("uBloomColor"), bloom.r, bloom.g, bloom.b);
+  gl.Uniform1f(p.Uniform("uSharpen"), 0.3f * post.sharpen.amount);
   const engine::ColorGradingSettings& g = post.colorGrading;
-  gl.Uniform4f(p.Uniform("uGrading"), std::exp2(g.postExposure), 1.0f + g.contrast / 100.0f, 1.0f + g.saturation / 100.0f,
-               g.enabled ? 1.0f : 0.0f);
-  const float brightness = effects && post.brightness.enabled ? 1.0f + 0.1f * post.brightness.amount : 1.0f;
-  const float gamma = effects && post.gammaCorrection.enabled ? 1.0f + 0.1f * post.gammaCorrection.amount : 1.0f;
+  gl.Uniform3f(p.Uniform("uGrading"), std::exp2(g.postExposure), 1.0f + g.contrast / 100.0f, 1.0f + g.saturation / 100.0f);
+  const float brightness = post.brightness.enabled ? 1.0f + 0.1f * post.brightness.amount : 1.0f;
+  const float gamma = post.gammaCorrection.enabled ? 1.0f + 0.1f * post.gammaCorrection.amount : 1.0f;
   gl.Uniform2f(p.Uniform("uBrightGamma"), brightness, 1.0f / gamma);
   const Color& cc = post.colorizeColor;
-  gl.Uniform4f(p.Uniform("uColorize"), cc.r, cc.g, cc.b,
-               effects && post.colorize.enabled ? std::clamp(post.colorize.amount, 0.0f, 1.0f) : 0.0f);
+  gl.Uniform4f(p.Uniform("uColorize"), cc.r, cc.g, cc.b, std::clamp(post.colorize.amount, 0.0f, 1.0f));
   const engine::VignetteSettings& v = post.vignette;
-  gl.Uniform4f(p.Uniform("uVignette"), v.color.r, v.color.g, v.color.b, v.enabled ? v.intensity : 0.0f);
+  gl.Uniform4f(p.Uniform("uVignette"), v.color.r, v.color.g, v.color.b, v.intensity);
   DrawFullScreen();
 }
 
@@ -819,23 +1136,29 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
   ++frameCount_;
   if (frameCount_ % 300 == 0) SweepTextures();
 
-  EnsureSceneTargets(f.width, f.height, f.post.msaaSamples);
-  stats_.msaaSamples = msaaFbo_ ? f.post.msaaSamples : 0;
+  // The scene goes straight into the target unless multisampling or a pass that reads the
+  // scene image (anti-aliasing, grading, camera effects) needs it in a texture. Bloom alone
+  // reads the target back through a blit and adds its glow on top.
+  const bool composite = CompositeKey(f) & ~4;
+  const bool direct = f.post.msaaSamples == 0 && !composite;
+  if (!direct) EnsureSceneTargets(f.width, f.height, f.post.msaaSamples);
+  stats_.msaaSamples = !direct && msaaFbo_ ? f.post.msaaSamples : 0;
   stats_.fxaa = f.post.fxaa;
-  gl.BindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ ? msaaFbo_ : scene_.fbo);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, direct ? target : msaaFbo_ ? msaaFbo_ : scene_.fbo);
   gl.Viewport(0, 0, f.width, f.height);
   gl.Disable(GL_BLEND);
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   DrawBackground(f);
 
   if (f.camera.valid) {
-    SetMeshFrameUniforms(f);
+    PrepareLights(f);
+    currentMesh_ = nullptr;
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LEQUAL);
     gl.DepthMask(GL_TRUE);
     gl.Enable(GL_CULL_FACE);
     gl.CullFace(GL_BACK);
-    for (const DrawItem& item : f.opaque) DrawMesh(item, catalog);
+    DrawOpaque(f, catalog);
 
     // Blended: sprites, trails and lines from one stream buffer, meshes as they come.
     flatVertices_.clear();
@@ -851,20 +1174,15 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
     gl.Enable(GL_BLEND);
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl.DepthMask(GL_FALSE);
-    bool meshProgram = false;
     for (std::size_t i = 0; i < f.blended.size(); ++i) {
       const DrawItem& item = f.blended[i];
       ++stats_.blended;
       if (item.kind == DrawKind::Mesh) {
-        if (!meshProgram) {
-          gl.UseProgram(mesh_.id);
-          gl.Enable(GL_CULL_FACE);
-          meshProgram = true;
-        }
-        DrawMesh(item, catalog);
+        gl.Enable(GL_CULL_FACE);
+        DrawMesh(f, item, catalog);
       } else {
         gl.Disable(GL_CULL_FACE);
-        meshProgram = false;
+        currentMesh_ = nullptr;
         DrawFlatBatches({batches[i]}, f.camera.viewProjection);
       }
     }
@@ -874,18 +1192,24 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
     gl.Disable(GL_DEPTH_TEST);
   }
 
-  if (msaaFbo_) {
+  if (!direct && msaaFbo_) {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
     gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  if (f.post.AnyFullScreenPass()) {
-    if (f.post.bloom) RunBloom(f);
+  if (composite) {
+    if (f.post.bloom) RunBloom(f, scene_.fbo);
     Composite(f, target);
   } else {
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!direct) {
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+      gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+      gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (f.post.bloom) {
+      RunBloom(f, target);
+      AddBloom(f, target);
+    }
   }
   DrawInterface(f, target);
   gl.BindFramebuffer(GL_FRAMEBUFFER, target);
@@ -896,6 +1220,7 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
 OffscreenTarget::~OffscreenTarget() {
   if (fbo_) gl.DeleteFramebuffers(1, &fbo_);
   if (color_) gl.DeleteRenderbuffers(1, &color_);
+  if (depth_) gl.DeleteRenderbuffers(1, &depth_);
 }
 
 bool OffscreenTarget::Create(int width, int height) {
@@ -905,6 +1230,10 @@ bool OffscreenTarget::Create(int width, int height) {
   gl.BindRenderbuffer(GL_RENDERBUFFER, color_);
   gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  gl.GenRenderbuffers(1, &depth_);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, depth_);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   const bool ok = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   return ok;

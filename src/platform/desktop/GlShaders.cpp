@@ -33,8 +33,8 @@ bool Compile(GLenum type, const std::string& source, GLuint& shader, std::string
 }  // namespace
 
 bool BuildProgram(bool es, const char* label, const char* vertex, const char* fragment, ShaderProgram& out,
-                  std::string& error) {
-  const std::string prelude = ShaderPrelude(es);
+                  std::string& error, const std::string& defines) {
+  const std::string prelude = ShaderPrelude(es) + defines;
   GLuint vs = 0, fs = 0;
   std::string log;
   if (!Compile(GL_VERTEX_SHADER, prelude + vertex, vs, log)) {
@@ -80,82 +80,101 @@ in vec2 aUv;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
+#if LIT || FOG
 out vec3 vWorld;
+#endif
+#if LIT
 out vec3 vNormal;
+#endif
+#if TEXTURED
 out vec2 vUv;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
+#if LIT || FOG
   vWorld = world.xyz;
+#endif
+#if LIT
   vNormal = uNormalMatrix * aNormal;
+#endif
+#if TEXTURED
   vUv = aUv;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* const kMeshFragment = R"(
+#if LIT || FOG
 in vec3 vWorld;
+#endif
+#if LIT
 in vec3 vNormal;
+#endif
+#if TEXTURED
 in vec2 vUv;
+uniform sampler2D uTexture;
+#endif
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform float uGlossiness;
 uniform float uMetallic;
-uniform int uLit;
-uniform sampler2D uTexture;
 uniform vec3 uAmbient;
-uniform int uDirectionalCount;
-uniform vec3 uDirectionalDirection[4];
-uniform vec3 uDirectionalColor[4];
-uniform int uPointCount;
-uniform vec3 uPointPosition[8];
-uniform vec3 uPointColor[8];
-uniform vec3 uPointDirection[8];
-uniform vec2 uPointParams[8];  // 1 / range; cosine of half the spot cone (-1: all round)
+uniform vec3 uDirectionalDirection[DIRECTIONAL_COUNT + 1];
+uniform vec3 uDirectionalColor[DIRECTIONAL_COUNT + 1];
+uniform vec3 uPointPosition[POINT_COUNT + 1];
+uniform vec3 uPointColor[POINT_COUNT + 1];
+uniform vec3 uPointDirection[POINT_COUNT + 1];
+uniform vec2 uPointParams[POINT_COUNT + 1];  // 1 / range; cosine of half the spot cone (< -1: all round)
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraForward;
 uniform int uOrthographic;
-uniform vec4 uFog;  // colour; density (0: no fog)
+uniform vec4 uFog;  // colour; density
 layout(location = 0) out vec4 fragColor;
 
 void main() {
+#if TEXTURED
   vec4 base = uColor * texture(uTexture, vUv);
+#else
+  vec4 base = uColor;
+#endif
   vec3 color = base.rgb;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    vec3 v = uOrthographic == 1 ? -uCameraForward : normalize(uCameraPosition - vWorld);
-    float shininess = exp2(10.0 * uGlossiness + 1.0);
-    float specularScale = (shininess + 8.0) / 25.1327;
-    vec3 specularColor = mix(vec3(0.04), base.rgb, uMetallic);
-    vec3 diffuse = uAmbient;
-    vec3 specular = vec3(0.0);
-    for (int i = 0; i < uDirectionalCount; ++i) {
-      vec3 l = -uDirectionalDirection[i];
-      float nl = max(dot(n, l), 0.0);
-      diffuse += uDirectionalColor[i] * nl;
-      specular += uDirectionalColor[i] * (pow(max(dot(n, normalize(l + v)), 0.0), shininess) * nl);
-    }
-    for (int i = 0; i < uPointCount; ++i) {
-      vec3 d = uPointPosition[i] - vWorld;
-      float dist = length(d);
-      vec3 l = d / max(dist, 1e-4);
-      float r = dist * uPointParams[i].x;
-      float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
-      float attenuation = window * window / (1.0 + 25.0 * r * r);
-      if (uPointParams[i].y > -1.0) {
-        float inside = dot(-l, uPointDirection[i]);
-        attenuation *= smoothstep(uPointParams[i].y, mix(uPointParams[i].y, 1.0, 0.25), inside);
-      }
-      float nl = max(dot(n, l), 0.0);
-      diffuse += uPointColor[i] * (nl * attenuation);
-      specular += uPointColor[i] * (pow(max(dot(n, normalize(l + v)), 0.0), shininess) * nl * attenuation);
-    }
-    color = base.rgb * (1.0 - uMetallic) * diffuse + specularColor * specularScale * specular;
+#if LIT
+  vec3 n = normalize(vNormal);
+  vec3 v = uOrthographic == 1 ? -uCameraForward : normalize(uCameraPosition - vWorld);
+  float shininess = exp2(10.0 * uGlossiness + 1.0);
+  float specularScale = (shininess + 8.0) / 25.1327;
+  vec3 specularColor = mix(vec3(0.04), base.rgb, uMetallic);
+  vec3 diffuse = uAmbient;
+  vec3 specular = vec3(0.0);
+  for (int i = 0; i < DIRECTIONAL_COUNT; ++i) {
+    vec3 l = -uDirectionalDirection[i];
+    float nl = max(dot(n, l), 0.0);
+    diffuse += uDirectionalColor[i] * nl;
+    specular += uDirectionalColor[i] * (exp2(shininess * log2(max(dot(n, normalize(l + v)), 1e-4))) * nl);
   }
+  for (int i = 0; i < POINT_COUNT; ++i) {
+    vec3 d = uPointPosition[i] - vWorld;
+    float dist2 = max(dot(d, d), 1e-8);
+    vec3 l = d * inversesqrt(dist2);
+    float r2 = dist2 * uPointParams[i].x * uPointParams[i].x;
+    float window = clamp(1.0 - r2 * r2, 0.0, 1.0);
+    float attenuation = window * window / (1.0 + 25.0 * r2);
+    if (uPointParams[i].y > -1.0) {
+      float inside = dot(-l, uPointDirection[i]);
+      attenuation *= smoothstep(uPointParams[i].y, mix(uPointParams[i].y, 1.0, 0.25), inside);
+    }
+    float nl = max(dot(n, l), 0.0) * attenuation;
+    diffuse += uPointColor[i] * nl;
+    specular += uPointColor[i] * (exp2(shininess * log2(max(dot(n, normalize(l + v)), 1e-4))) * nl);
+  }
+  color = base.rgb * (1.0 - uMetallic) * diffuse + specularColor * specularScale * specular;
+#endif
   color += uEmission;
-  if (uFog.w > 0.0) {
-    float fd = uFog.w * dot(vWorld - uCameraPosition, uCameraForward);
-    color = mix(uFog.rgb, color, clamp(exp2(-1.442695 * fd * fd), 0.0, 1.0));
-  }
+#if FOG
+  float fd = uFog.w * dot(vWorld - uCameraPosition, uCameraForward);
+  color = mix(uFog.rgb, color, clamp(exp2(-1.442695 * fd * fd), 0.0, 1.0));
+#endif
   fragColor = vec4(color, base.a);
 }
 )";
@@ -191,6 +210,7 @@ void main() {
 const char* const kFullScreenVertex = R"(
 out vec2 vUv;
 void main() {
+  // One triangle whose inside covers the viewport: (0,0) (2,0) (0,2) in viewport units.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   vUv = p;
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
@@ -212,15 +232,10 @@ void main() {
 const char* const kBloomPrefilterFragment = R"(
 in vec2 vUv;
 uniform sampler2D uSource;
-uniform vec2 uTexel;      // of the source
 uniform vec4 uThreshold;  // threshold, threshold - knee, 2 knee, 0.25 / knee
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec3 c = texture(uSource, vUv + uTexel * vec2(-1.0, -1.0)).rgb;
-  c += texture(uSource, vUv + uTexel * vec2(1.0, -1.0)).rgb;
-  c += texture(uSource, vUv + uTexel * vec2(-1.0, 1.0)).rgb;
-  c += texture(uSource, vUv + uTexel * vec2(1.0, 1.0)).rgb;
-  c *= 0.25;
+  vec3 c = texture(uSource, vUv).rgb;
   float brightness = max(c.r, max(c.g, c.b));
   float soft = clamp(brightness - uThreshold.y, 0.0, uThreshold.z);
   soft = uThreshold.w * soft * soft;
@@ -235,6 +250,7 @@ uniform sampler2D uSource;
 uniform vec2 uTexel;  // of the source
 layout(location = 0) out vec4 fragColor;
 void main() {
+  // Four bilinear taps a texel off the centre cover 4 x 4 source texels.
   vec3 c = texture(uSource, vUv + uTexel * vec2(-1.0, -1.0)).rgb;
   c += texture(uSource, vUv + uTexel * vec2(1.0, -1.0)).rgb;
   c += texture(uSource, vUv + uTexel * vec2(-1.0, 1.0)).rgb;
@@ -247,19 +263,25 @@ const char* const kBloomUpFragment = R"(
 in vec2 vUv;
 uniform sampler2D uSource;
 uniform vec2 uTexel;  // of the source (the smaller level)
+uniform float uScale; // 1 while going up the pyramid; the glow's strength on the last step
 layout(location = 0) out vec4 fragColor;
 void main() {
-  // 3 x 3 tent.
-  vec3 c = texture(uSource, vUv).rgb * 4.0;
-  c += texture(uSource, vUv + uTexel * vec2(-1.0, 0.0)).rgb * 2.0;
-  c += texture(uSource, vUv + uTexel * vec2(1.0, 0.0)).rgb * 2.0;
-  c += texture(uSource, vUv + uTexel * vec2(0.0, -1.0)).rgb * 2.0;
-  c += texture(uSource, vUv + uTexel * vec2(0.0, 1.0)).rgb * 2.0;
-  c += texture(uSource, vUv + uTexel * vec2(-1.0, -1.0)).rgb;
-  c += texture(uSource, vUv + uTexel * vec2(1.0, -1.0)).rgb;
-  c += texture(uSource, vUv + uTexel * vec2(-1.0, 1.0)).rgb;
-  c += texture(uSource, vUv + uTexel * vec2(1.0, 1.0)).rgb;
-  fragColor = vec4(c / 16.0, 1.0);
+  // Four bilinear taps half a texel off the centre: a 3 x 3 tent.
+  vec3 c = texture(uSource, vUv + uTexel * vec2(-0.5, -0.5)).rgb;
+  c += texture(uSource, vUv + uTexel * vec2(0.5, -0.5)).rgb;
+  c += texture(uSource, vUv + uTexel * vec2(-0.5, 0.5)).rgb;
+  c += texture(uSource, vUv + uTexel * vec2(0.5, 0.5)).rgb;
+  fragColor = vec4(c * (0.25 * uScale), 1.0);
+}
+)";
+
+const char* const kBloomAddFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec3 uColor;  // tint x strength
+layout(location = 0) out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uSource, vUv).rgb * uColor, 1.0);
 }
 )";
 
@@ -268,10 +290,9 @@ in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uBloom;
 uniform vec2 uSceneTexel;
-uniform int uFxaa;
-uniform vec4 uBloomColor;   // tint x intensity; w: 1 when bloom is on
-uniform float uSharpen;     // 0: off
-uniform vec4 uGrading;      // exposure factor, contrast factor, saturation factor; w: 1 when on
+uniform vec3 uBloomColor;   // tint x strength
+uniform float uSharpen;
+uniform vec3 uGrading;      // exposure factor, contrast factor, saturation factor
 uniform vec2 uBrightGamma;  // brightness factor, 1 / gamma
 uniform vec4 uColorize;     // colour; w: amount
 uniform vec4 uVignette;     // colour; w: intensity
@@ -279,6 +300,7 @@ layout(location = 0) out vec4 fragColor;
 
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 
+#if FXAA
 vec3 Fxaa(vec2 uv) {
   vec3 nw = texture(uScene, uv + vec2(-1.0, -1.0) * uSceneTexel).rgb;
   vec3 ne = texture(uScene, uv + vec2(1.0, -1.0) * uSceneTexel).rgb;
@@ -299,27 +321,37 @@ vec3 Fxaa(vec2 uv) {
   float lb = dot(b, kLuma);
   return (lb < lmin || lb > lmax) ? a : b;
 }
+#endif
 
 void main() {
-  vec3 c = uFxaa == 1 ? Fxaa(vUv) : texture(uScene, vUv).rgb;
-  if (uSharpen > 0.0) {
-    vec3 around = texture(uScene, vUv + vec2(uSceneTexel.x, 0.0)).rgb + texture(uScene, vUv - vec2(uSceneTexel.x, 0.0)).rgb +
-                  texture(uScene, vUv + vec2(0.0, uSceneTexel.y)).rgb + texture(uScene, vUv - vec2(0.0, uSceneTexel.y)).rgb;
-    c += (c - around * 0.25) * uSharpen;
-  }
-  if (uBloomColor.w > 0.0) c += texture(uBloom, vUv).rgb * uBloomColor.rgb;
-  if (uGrading.w > 0.0) {
-    c *= uGrading.x;
-    c = (c - 0.5) * uGrading.y + 0.5;
-    c = mix(vec3(dot(c, kLuma)), c, uGrading.z);
-  }
-  c = max(c, vec3(0.0)) * uBrightGamma.x;
-  c = pow(c, vec3(uBrightGamma.y));
+#if FXAA
+  vec3 c = Fxaa(vUv);
+#else
+  vec3 c = texture(uScene, vUv).rgb;
+#endif
+#if SHARPEN
+  vec3 around = texture(uScene, vUv + vec2(uSceneTexel.x, 0.0)).rgb + texture(uScene, vUv - vec2(uSceneTexel.x, 0.0)).rgb +
+                texture(uScene, vUv + vec2(0.0, uSceneTexel.y)).rgb + texture(uScene, vUv - vec2(0.0, uSceneTexel.y)).rgb;
+  c += (c - around * 0.25) * uSharpen;
+#endif
+#if BLOOM
+  c += texture(uBloom, vUv).rgb * uBloomColor;
+#endif
+#if GRADING
+  c *= uGrading.x;
+  c = (c - 0.5) * uGrading.y + 0.5;
+  c = mix(vec3(dot(c, kLuma)), c, uGrading.z);
+#endif
+#if TONE
+  c = pow(max(c, vec3(0.0)) * uBrightGamma.x, vec3(uBrightGamma.y));
+#endif
+#if COLORIZE
   c = mix(c, c * uColorize.rgb, uColorize.w);
-  if (uVignette.w > 0.0) {
-    float d = length((vUv - 0.5) * vec2(1.4142));
-    c = mix(c, uVignette.rgb, clamp(uVignette.w * smoothstep(0.35, 1.1, d) * 1.5, 0.0, 1.0));
-  }
+#endif
+#if VIGNETTE
+  float d = length((vUv - 0.5) * vec2(1.4142));
+  c = mix(c, uVignette.rgb, clamp(uVignette.w * smoothstep(0.35, 1.1, d) * 1.5, 0.0, 1.0));
+#endif
   fragColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";

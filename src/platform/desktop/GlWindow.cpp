@@ -25,8 +25,8 @@ void SetContextAttributes(const ContextKind& kind) {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-  // The scene is drawn into our own framebuffers; the window only receives the final image.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // A plain frame is drawn straight into the window, so it needs depth.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
+#include <cstdlib>
 
 namespace desktop {
 
@@ -90,11 +93,6 @@ Mat4 LocalToWorld(const engine::Node& node) {
   local[2] *= s.z;
   local[3] = glm::vec4(node.LocalPosition(), 1.0f);
   return node.Parent() ? LocalToWorld(*node.Parent()) * local : local;
-}
-
-bool PostSettings::AnyFullScreenPass() const {
-  return bloom || fxaa || vignette.enabled || colorGrading.enabled ||
-         (hasCameraEffects && (sharpen.enabled || brightness.enabled || gammaCorrection.enabled || colorize.enabled));
 }
 
 namespace {
@@ -323,6 +321,160 @@ RenderFrame CollectFrame(engine::World& world, int width, int height) {
     return a.sequence < b.sequence;
   });
   return frame;
+}
+
+namespace {
+
+// FNV-1a over the bytes of plain values.
+class Digest {
+ public:
+  void Bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+      h_ ^= p[i];
+      h_ *= 1099511628211ull;
+    }
+  }
+  template <class T>
+  void Add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Bytes(&v, sizeof(T));
+  }
+  void Add(std::string_view s) {
+    Add(s.size());
+    Bytes(s.data(), s.size());
+  }
+  void Add(const Color& c) { Add(glm::vec4(c.r, c.g, c.b, c.a)); }
+  void Add(const engine::Material* m) {
+    Add(static_cast<const void*>(m));
+    if (!m) return;
+    Add(std::string_view(m->Shader()));
+    Add(std::string_view(m->texture));
+    Add(m->renderQueue);
+    for (const auto& [name, c] : m->Colors()) {
+      Add(std::string_view(name));
+      Add(c);
+    }
+    for (const auto& [name, f] : m->Floats()) {
+      Add(std::string_view(name));
+      Add(f);
+    }
+  }
+  void Add(const engine::Sprite* s) {
+    Add(static_cast<const void*>(s));
+    if (!s) return;
+    Add(glm::vec4(s->rect.x, s->rect.y, s->rect.width, s->rect.height));
+    Add(s->pivot);
+    Add(s->pixelsPerUnit);
+    Add(std::string_view(s->texturePath));
+    if (s->texture) {
+      Add(static_cast<const void*>(s->texture.get()));
+      Add(s->texture->Revision());
+      Add(static_cast<int>(s->texture->filterMode));
+      Add(static_cast<int>(s->texture->wrapMode));
+    }
+  }
+  std::uint64_t Value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 1469598103934665603ull;
+};
+
+}  // namespace
+
+std::uint64_t FrameSignature(const RenderFrame& f) {
+  Digest d;
+  d.Add(f.width);
+  d.Add(f.height);
+  d.Add(f.qualityLevel);
+  d.Add(f.camera.valid);
+  d.Add(f.camera.viewProjection);
+  d.Add(f.camera.position);
+  d.Add(f.camera.forward);
+  d.Add(f.ambient);
+  d.Add(f.fog);
+  d.Add(f.fogColor);
+  d.Add(f.fogDensity);
+  d.Add(f.backgroundTop);
+  d.Add(f.backgroundBottom);
+  for (const LightInfo& l : f.lights) {
+    d.Add(static_cast<int>(l.type));
+    d.Add(l.color);
+    d.Add(l.direction);
+    d.Add(l.position);
+    d.Add(l.range);
+    d.Add(l.spotCosHalfAngle);
+  }
+  const PostSettings& p = f.post;
+  d.Add(p.bloom);
+  d.Add(p.bloomSettings.intensity);
+  d.Add(p.bloomSettings.threshold);
+  d.Add(p.bloomSettings.softKnee);
+  d.Add(p.bloomSettings.diffusion);
+  d.Add(p.bloomSettings.tint);
+  d.Add(p.msaaSamples);
+  d.Add(p.fxaa);
+  d.Add(p.vignette.enabled);
+  d.Add(p.vignette.intensity);
+  d.Add(p.vignette.color);
+  d.Add(p.colorGrading.enabled);
+  d.Add(p.colorGrading.postExposure);
+  d.Add(p.colorGrading.contrast);
+  d.Add(p.colorGrading.saturation);
+  d.Add(p.hasCameraEffects);
+  for (const engine::CameraEffectStage* s : {&p.sharpen, &p.brightness, &p.gammaCorrection, &p.colorize}) {
+    d.Add(s->enabled);
+    d.Add(s->amount);
+  }
+  d.Add(p.colorizeColor);
+
+  for (const auto* list : {&f.opaque, &f.blended}) {
+    d.Add(list->size());
+    for (const DrawItem& item : *list) {
+      d.Add(static_cast<int>(item.kind));
+      d.Add(item.material.get());
+      d.Add(static_cast<const void*>(item.mesh.get()));
+      if (item.mesh) d.Add(std::string_view(item.mesh->name));
+      d.Add(item.sprite.get());
+      d.Add(item.model);
+      d.Add(item.tint);
+      d.Add(item.flipX);
+      d.Add(item.flipY);
+      if (item.kind == DrawKind::Trail) {
+        const auto& tr = static_cast<const engine::TrailRenderer&>(*item.renderer);
+        d.Add(tr.GetNode()->Position());
+        for (const auto& point : tr.Points()) d.Add(point.position);
+        d.Add(tr.startWidth);
+        d.Add(tr.endWidth);
+        d.Add(tr.startColor);
+        d.Add(tr.endColor);
+      } else if (item.kind == DrawKind::Line) {
+        const auto& lr = static_cast<const engine::LineRenderer&>(*item.renderer);
+        for (std::size_t i = 0; i < lr.PositionCount(); ++i) d.Add(lr.WorldPoint(i));
+        d.Add(lr.startWidth);
+        d.Add(lr.endWidth);
+        d.Add(lr.widthInPixels);
+        d.Add(lr.startColor);
+        d.Add(lr.endColor);
+        d.Add(lr.loop);
+      }
+    }
+  }
+  d.Add(f.ui.size());
+  for (const UiItem& u : f.ui) {
+    d.Add(u.rect.min);
+    d.Add(u.rect.max);
+    d.Add(u.color);
+    d.Add(u.sprite.get());
+    d.Add(u.preserveAspect);
+    d.Add(u.canvasScale);
+    if (u.text) {
+      d.Add(std::string_view(u.text->text));
+      d.Add(u.text->fontSize);
+      d.Add(static_cast<int>(u.text->alignment));
+    }
+  }
+  return d.Value();
 }
 
 }  // namespace desktop

@@ -20,6 +20,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -109,7 +110,6 @@ struct PostSettings {
   engine::CameraEffectStage sharpen, brightness, gammaCorrection, colorize;
   engine::Color colorizeColor = engine::Color::White();
 
-  bool AnyFullScreenPass() const;
 };
 
 struct RenderFrame {
@@ -135,6 +135,12 @@ inline constexpr int kMaxPointLights = 8;
 
 // Gathers the frame for a `width` x `height` image from the main camera.
 RenderFrame CollectFrame(engine::World& world, int width, int height);
+
+// A digest of everything the frame's pixels depend on (view, lights, every item's geometry,
+// transform and material values, textures' revisions, interface content, post settings). Two
+// frames with the same signature draw the same image, so a front end may skip drawing a frame
+// that equals the one on screen.
+std::uint64_t FrameSignature(const RenderFrame& frame);
 
 // The node's local-to-world matrix (translation, rotation and scale of every ancestor).
 Mat4 LocalToWorld(const engine::Node& node);

@@ -434,7 +434,8 @@ int RunDesktop(const DesktopOptions& o, const std::filesystem::path& contentRoot
 
 // --- offscreen drawing ---
 
-std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int height, std::string& error) {
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int height, std::string& error,
+                                                             GlRenderer::LogFn log) {
   std::unique_ptr<OffscreenRenderer> r(new OffscreenRenderer());
   r->width_ = width;
   r->height_ = height;
@@ -457,9 +458,8 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
   wo.vsync = false;
   r->window_ = GlWindow::Create(wo, error);
   if (!r->window_) return nullptr;
-  r->renderer_ = std::make_unique<GlRenderer>(r->window_->IsEs(), [](const std::string& line) {
-    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "%s", line.c_str());
-  });
+  if (!log) log = [](const std::string& line) { SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "%s", line.c_str()); };
+  r->renderer_ = std::make_unique<GlRenderer>(r->window_->IsEs(), std::move(log));
   if (!r->renderer_->Init(error)) return nullptr;
   r->target_ = std::make_unique<OffscreenTarget>();
   if (!r->target_->Create(width, height)) {
@@ -491,7 +491,8 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
     }
     script = std::move(parsed.script);
   }
-  std::unique_ptr<OffscreenRenderer> renderer = OffscreenRenderer::Create(r.width, r.height, error);
+  std::unique_ptr<OffscreenRenderer> renderer = OffscreenRenderer::Create(
+      r.width, r.height, error, [&log](const std::string& line) { log << "quarterturn: " << line << "\n"; });
   if (!renderer) return 1;
   if (r.verbose) log << "quarterturn: offscreen " << renderer->Description() << "\n";
 

@@ -54,7 +54,9 @@ bool NoDisplay();
 // Mesa's software renderer works; no X server needed).
 class OffscreenRenderer {
  public:
-  static std::unique_ptr<OffscreenRenderer> Create(int width, int height, std::string& error);
+  // `log` receives the renderer's problem lines (default: SDL's log).
+  static std::unique_ptr<OffscreenRenderer> Create(int width, int height, std::string& error,
+                                                   GlRenderer::LogFn log = {});
   ~OffscreenRenderer();
   OffscreenRenderer(const OffscreenRenderer&) = delete;
   OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;

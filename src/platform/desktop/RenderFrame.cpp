@@ -345,7 +345,7 @@ class Digest {
     Bytes(s.data(), s.size());
   }
   void Add(const Color& c) { Add(glm::vec4(c.r, c.g, c.b, c.a)); }
-  void Add(const engine::Material* m) {
+  void AddMaterial(const engine::Material* m) {
     Add(static_cast<const void*>(m));
     if (!m) return;
     Add(std::string_view(m->Shader()));
@@ -360,7 +360,7 @@ class Digest {
       Add(f);
     }
   }
-  void Add(const engine::Sprite* s) {
+  void AddSprite(const engine::Sprite* s) {
     Add(static_cast<const void*>(s));
     if (!s) return;
     Add(glm::vec4(s->rect.x, s->rect.y, s->rect.width, s->rect.height));
@@ -432,10 +432,10 @@ std::uint64_t FrameSignature(const RenderFrame& f) {
     d.Add(list->size());
     for (const DrawItem& item : *list) {
       d.Add(static_cast<int>(item.kind));
-      d.Add(item.material.get());
+      d.AddMaterial(item.material.get());
       d.Add(static_cast<const void*>(item.mesh.get()));
       if (item.mesh) d.Add(std::string_view(item.mesh->name));
-      d.Add(item.sprite.get());
+      d.AddSprite(item.sprite.get());
       d.Add(item.model);
       d.Add(item.tint);
       d.Add(item.flipX);
@@ -465,7 +465,7 @@ std::uint64_t FrameSignature(const RenderFrame& f) {
     d.Add(u.rect.min);
     d.Add(u.rect.max);
     d.Add(u.color);
-    d.Add(u.sprite.get());
+    d.AddSprite(u.sprite.get());
     d.Add(u.preserveAspect);
     d.Add(u.canvasScale);
     if (u.text) {

@@ -1,7 +1,8 @@
-// CPU geometry of the meshes the renderer draws: triangles with normals and texture
-// coordinates, built from a mesh asset's resource name.
+// CPU geometry of the meshes the renderer draws, taken from the engine's mesh library by the
+// mesh asset's resource name (engine/render/MeshLibrary.h): triangles with normals and texture
+// coordinates, interleaved for upload.
 //
-// Winding, as the engine's mesh library builds it: for every triangle (a, b, c) the vector
+// Winding, as the mesh library builds it: for every triangle (a, b, c) the vector
 // cross(b - a, c - a) points out of the surface, along the vertex normals. Our projection keeps
 // the picture unmirrored (x right, y up, z into the screen), so front faces run clockwise on
 // screen: the renderer culls with glFrontFace(GL_CW).
@@ -11,7 +12,6 @@
 #include "engine/render/RenderAssets.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace desktop {
@@ -25,26 +25,13 @@ struct MeshVertex {
 struct MeshGeometry {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;  // triangles
-  // Drawn in place of a mesh nobody could build: the caller shows it in a neutral colour.
+  // The library's placeholder stands in for a name nobody could build: the renderer shows it
+  // in a neutral colour.
   bool placeholder = false;
-  // Radius of a sphere about the local origin holding every vertex.
-  float boundingRadius = 0.0f;
 };
 
-// The geometry drawn for `mesh`: the built-in shapes, the game's procedural meshes by resource
-// name, and otherwise a placeholder cube (geometry.placeholder set).
+// The geometry drawn for `mesh`: the built-in shapes by shape, every other name through the
+// mesh library, which gives its placeholder for a name it does not know.
 MeshGeometry GeometryForMesh(const engine::Mesh& mesh);
-
-// Built-in shapes, centred on the origin: a unit cube; a unit quad in the x/y plane facing -z;
-// a 10 x 10 plane in x/z facing up; a sphere of radius 0.5; a cylinder of radius 0.5 and height 2.
-MeshGeometry UnitCube();
-MeshGeometry UnitQuad();
-MeshGeometry GroundPlane();
-MeshGeometry UvSphere(int rings = 16, int segments = 24);
-MeshGeometry Cylinder(int segments = 24);
-
-// Reorders each triangle's corners so that it faces the way its vertex normals point (the
-// winding rule above) and fills boundingRadius.
-void NormalizeWinding(MeshGeometry& geometry);
 
 }  // namespace desktop

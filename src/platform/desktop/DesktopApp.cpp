@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <optional>
 #include <random>
 
 namespace desktop {
@@ -179,9 +180,32 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   world.Service<engine::RenderSettings>().graphicsDeviceName = window->RendererName();
   if (o.verbose) world.onLog = [&err](const std::string& line) { err << "game: " << line << "\n"; };
 
+  // Input: the window's mouse, touches and keys, or an input script played on the real clock.
+  std::optional<headless::InputScriptPlayer> player;
+  if (!o.inputFile.empty()) {
+    headless::InputScriptResult parsed = headless::LoadInputScript(o.inputFile);
+    if (!parsed.ok) {
+      err << "quarterturn: " << parsed.error << "\n";
+      return 2;
+    }
+    player.emplace(std::move(parsed.script), engine::Vec2(static_cast<float>(pw), static_cast<float>(ph)));
+  }
+  SdlInputBackend events;  // window events are read either way
+  SdlInputBackend* sdlInput = &events;
   auto& input = world.Service<engine::Input>();
-  auto* sdlInput = static_cast<SdlInputBackend*>(&input.SetBackend(std::make_unique<SdlInputBackend>()));
+  engine::ScriptedInputBackend* scripted = nullptr;
+  if (player) {
+    scripted = static_cast<engine::ScriptedInputBackend*>(
+        &input.SetBackend(std::make_unique<engine::ScriptedInputBackend>()));
+  } else {
+    sdlInput = static_cast<SdlInputBackend*>(&input.SetBackend(std::make_unique<SdlInputBackend>()));
+  }
   sdlInput->SetWindowSize(ww, wh, pw, ph);
+  const headless::NodeViewportResolver resolve = [&host](const std::string& path) -> std::optional<engine::Vec2> {
+    engine::Vec2 v;
+    if (!host.NodeViewportPoint(path, v)) return std::nullopt;
+    return v;
+  };
   OpenAlAudioBackend* audio = InstallAudio(world, content, o.mute, err);
 
   auto& app = world.Service<engine::Application>();
@@ -259,6 +283,13 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
     const Clock::time_point now = Clock::now();
     const float dt = std::chrono::duration<float>(now - last).count();
     last = now;
+    if (player) {
+      if (!player->Advance(std::chrono::duration<double>(now - start).count(), resolve, error)) {
+        err << "quarterturn: " << error << "\n";
+        return 2;
+      }
+      scripted->SetState(player->State());
+    }
     world.Step(dt);
     audio->Update(world.GetTime().deltaTime);
     if (drawn) {
@@ -346,7 +377,8 @@ void PrintDesktopHelp(std::ostream& out) {
          "                     $XDG_DATA_HOME/quarterturn, else ~/.local/share/quarterturn)\n"
          "  --verbose          log the graphics driver, the save folder, the game's log and the frame rate\n"
          "  --screenshot FILE  run the game offscreen at a fixed step and write the last frame as PNG\n"
-         "  --input FILE       with --screenshot: apply this input script (docs/headless.md)\n"
+         "  --input FILE       apply this input script (docs/headless.md) instead of the mouse and keys;\n"
+         "                     in a window its times are seconds since the start\n"
          "  --seconds S        with --screenshot: game time before the frame is taken (default 5);\n"
          "                     in a window: quit after S seconds\n"
          "  --seed N           seed of the game's random sources (default: random; 1 for screenshots)\n"
@@ -415,10 +447,6 @@ bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
       return false;
     }
   }
-  if (!o.inputFile.empty() && o.screenshot.empty()) {
-    error = "--input needs --screenshot (or --headless)";
-    return false;
-  }
   return true;
 }
 
@@ -461,6 +489,7 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
   if (!log) log = [](const std::string& line) { SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "%s", line.c_str()); };
   r->renderer_ = std::make_unique<GlRenderer>(r->window_->IsEs(), std::move(log));
   if (!r->renderer_->Init(error)) return nullptr;
+  r->renderer_->SetCutsForSoftware(false);  // one frame at a time: full quality
   r->target_ = std::make_unique<OffscreenTarget>();
   if (!r->target_->Create(width, height)) {
     error = "cannot make an offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height);

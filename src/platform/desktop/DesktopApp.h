@@ -34,7 +34,7 @@ struct DesktopOptions {
   std::optional<double> seconds;      // --seconds: run time (screenshots: default 5)
   bool noFrameCap = false;            // --no-frame-cap: draw as fast as possible (measuring)
   std::string screenshot;             // --screenshot FILE
-  std::string inputFile;              // --input FILE (screenshots)
+  std::string inputFile;              // --input FILE: an input script instead of mouse and keys
 };
 
 // Parses the options (not "--headless"). False with a one-line message for bad arguments.
@@ -50,7 +50,8 @@ int RunDesktop(const DesktopOptions& options, const std::filesystem::path& conte
 bool NoDisplay();
 
 // A hidden window with a GL context and a renderer, drawing into an image of a fixed size:
-// screenshots and tests. Without a display it uses SDL's offscreen video driver (EGL with
+// screenshots and tests. Frames are drawn at full quality even in software (see
+// GlRenderer::SetCutsForSoftware). Without a display it uses SDL's offscreen video driver (EGL with
 // Mesa's software renderer works; no X server needed).
 class OffscreenRenderer {
  public:

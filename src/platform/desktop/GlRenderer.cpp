@@ -179,7 +179,7 @@ void GlRenderer::AdaptToDevice(RenderFrame& frame) const {
   // A software rasteriser pays three to four times the frame for multisampling, and about a
   // frame at 60 Hz for each full-screen pass that samples a texture (FXAA): anti-aliasing stays
   // off there.
-  if (softwareRasterizer_) {
+  if (Cut()) {
     frame.post.msaaSamples = 0;
     frame.post.fxaa = false;
   }
@@ -782,7 +782,7 @@ void GlRenderer::RunBloom(const RenderFrame& f, GLuint source) {
   // The pyramid starts at half size (quarter at quality 0); in software a size smaller again,
   // since there every pass pays for each pixel it reads.
   int shift = f.qualityLevel >= 1 ? 1 : 2;
-  if (softwareRasterizer_) ++shift;
+  if (Cut()) ++shift;
   const int w0 = std::max(1, f.width >> shift), h0 = std::max(1, f.height >> shift);
   // Pyramid depth from the image size and the diffusion: wider glow for larger diffusion.
   const float logSize = std::log2(static_cast<float>(std::max(w0, h0))) + std::min(s.diffusion, 10.0f) - 10.0f;
@@ -856,7 +856,7 @@ Color GlRenderer::BloomColor(const RenderFrame& f) {
 }
 
 void GlRenderer::AddBloom(const RenderFrame& f, GLuint target) {
-  if (softwareRasterizer_) {
+  if (Cut()) {
     AddBloomGrid(f, target);
     return;
   }

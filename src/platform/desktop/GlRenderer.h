@@ -70,8 +70,11 @@ class GlRenderer {
   void Draw(const RenderFrame& frame, engine::AssetCatalog& catalog, GLuint target);
 
   const RenderStats& Stats() const { return stats_; }
-  // The context draws in software (llvmpipe and the like): multisampling becomes FXAA.
+  // The context draws in software (llvmpipe and the like). Frames are then cut to what such a
+  // rasteriser can draw at the game's rates: no anti-aliasing, a smaller glow pyramid. Single
+  // frames that may take their time (screenshots) switch the cuts off.
   bool SoftwareRasterizer() const { return softwareRasterizer_; }
+  void SetCutsForSoftware(bool on) { cutsForSoftware_ = on; }
 
  private:
   void AdaptToDevice(RenderFrame& frame) const;
@@ -173,6 +176,8 @@ class GlRenderer {
   FrameLights lights_;
   bool programError_ = false;
   bool softwareRasterizer_ = false;
+  bool cutsForSoftware_ = true;
+  bool Cut() const { return softwareRasterizer_ && cutsForSoftware_; }
   GLuint emptyVao_ = 0;
   GLuint flatVao_ = 0, flatVbo_ = 0;
   std::size_t flatCapacity_ = 0;

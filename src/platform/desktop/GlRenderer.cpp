@@ -466,12 +466,15 @@ GlRenderer::MeshProgram* GlRenderer::BindMeshProgram(bool lit, bool textured, co
   const int dirs = lit ? static_cast<int>(lights_.dirDirection.size()) : 0;
   const int points = lit ? static_cast<int>(lights_.pointPosition.size()) : 0;
   const bool fog = f.fog && f.fogDensity > 0.0f;
-  const int key = (lit ? 1 << 16 : 0) | (textured ? 1 << 17 : 0) | (fog ? 1 << 18 : 0) | (dirs << 8) | points;
+  const bool ortho = f.camera.orthographic;
+  const int key = (lit ? 1 << 16 : 0) | (textured ? 1 << 17 : 0) | (fog ? 1 << 18 : 0) | (ortho ? 1 << 19 : 0) |
+                  (dirs << 8) | points;
   auto it = meshPrograms_.find(key);
   if (it == meshPrograms_.end()) {
     MeshProgram m;
     const std::string defines = "#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define TEXTURED " +
                                 std::to_string(textured ? 1 : 0) + "\n#define FOG " + std::to_string(fog ? 1 : 0) +
+                                "\n#define ORTHOGRAPHIC " + std::to_string(ortho ? 1 : 0) +
                                 "\n#define DIRECTIONAL_COUNT " + std::to_string(dirs) + "\n#define POINT_COUNT " +
                                 std::to_string(points) + "\n";
     std::string error;
@@ -485,17 +488,17 @@ GlRenderer::MeshProgram* GlRenderer::BindMeshProgram(bool lit, bool textured, co
     m.normalMatrix = p.Uniform("uNormalMatrix");
     m.color = p.Uniform("uColor");
     m.emission = p.Uniform("uEmission");
-    m.glossiness = p.Uniform("uGlossiness");
+    m.specular = p.Uniform("uSpecular");
     m.metallic = p.Uniform("uMetallic");
     m.viewProjection = p.Uniform("uViewProjection");
     m.texture = p.Uniform("uTexture");
     m.ambient = p.Uniform("uAmbient");
     m.cameraPosition = p.Uniform("uCameraPosition");
     m.cameraForward = p.Uniform("uCameraForward");
-    m.orthographic = p.Uniform("uOrthographic");
     m.fog = p.Uniform("uFog");
     m.dirDirection = p.Uniform("uDirectionalDirection");
     m.dirColor = p.Uniform("uDirectionalColor");
+    m.dirHalf = p.Uniform("uDirectionalHalf");
     m.pointPosition = p.Uniform("uPointPosition");
     m.pointColor = p.Uniform("uPointColor");
     m.pointDirection = p.Uniform("uPointDirection");
@@ -515,6 +518,12 @@ GlRenderer::MeshProgram* GlRenderer::BindMeshProgram(bool lit, bool textured, co
   if (dirs > 0) {
     gl.Uniform3fv(m.dirDirection, dirs, glm::value_ptr(lights_.dirDirection[0]));
     gl.Uniform3fv(m.dirColor, dirs, glm::value_ptr(lights_.dirColor[0]));
+    std::vector<Vec3> half;
+    for (const Vec3& d : lights_.dirDirection) {
+      const Vec3 h = -d - f.camera.forward;
+      half.push_back(glm::length(h) > 1e-6f ? glm::normalize(h) : -f.camera.forward);
+    }
+    gl.Uniform3fv(m.dirHalf, dirs, glm::value_ptr(half[0]));
   }
   if (points > 0) {
     gl.Uniform3fv(m.pointPosition, points, glm::value_ptr(lights_.pointPosition[0]));
@@ -525,7 +534,6 @@ GlRenderer::MeshProgram* GlRenderer::BindMeshProgram(bool lit, bool textured, co
   const CameraView& c = f.camera;
   gl.Uniform3f(m.cameraPosition, c.position.x, c.position.y, c.position.z);
   gl.Uniform3f(m.cameraForward, c.forward.x, c.forward.y, c.forward.z);
-  gl.Uniform1i(m.orthographic, c.orthographic ? 1 : 0);
   gl.Uniform4f(m.fog, f.fogColor.r, f.fogColor.g, f.fogColor.b, fog ? f.fogDensity : 0.0f);
   return &m;
 }
@@ -555,7 +563,9 @@ bool GlRenderer::UseSurface(const RenderFrame& f, const Surface& s, const Mat4& 
   gl.UniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
   gl.Uniform4f(p->color, s.color.r, s.color.g, s.color.b, s.color.a);
   gl.Uniform3f(p->emission, s.emission.r, s.emission.g, s.emission.b);
-  gl.Uniform1f(p->glossiness, s.glossiness);
+  // Glossiness 0..1 maps to a Blinn-Phong exponent of 2 .. 2048, normalised to keep the energy.
+  const float shininess = std::exp2(10.0f * s.glossiness + 1.0f);
+  gl.Uniform2f(p->specular, shininess, (shininess + 8.0f) / 25.1327f);
   gl.Uniform1f(p->metallic, s.metallic);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, s.texture);

@@ -116,10 +116,10 @@ class GlRenderer {
   // A mesh program for one light set, with its uniform locations.
   struct MeshProgram {
     ShaderProgram program;
-    GLint model = -1, normalMatrix = -1, color = -1, emission = -1, glossiness = -1, metallic = -1;
+    GLint model = -1, normalMatrix = -1, color = -1, emission = -1, specular = -1, metallic = -1;
     GLint viewProjection = -1, texture = -1, ambient = -1, cameraPosition = -1, cameraForward = -1;
-    GLint orthographic = -1, fog = -1;
-    GLint dirDirection = -1, dirColor = -1, pointPosition = -1, pointColor = -1, pointDirection = -1;
+    GLint fog = -1;
+    GLint dirDirection = -1, dirColor = -1, dirHalf = -1, pointPosition = -1, pointColor = -1, pointDirection = -1;
     GLint pointParams = -1;
     std::uint64_t frameSet = 0;  // the frame whose uniforms it holds
   };

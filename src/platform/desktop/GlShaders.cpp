@@ -117,20 +117,23 @@ uniform sampler2D uTexture;
 #endif
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform float uGlossiness;
+uniform vec2 uSpecular;  // shininess (Blinn-Phong exponent), its normalisation
 uniform float uMetallic;
 uniform vec3 uAmbient;
 uniform vec3 uDirectionalDirection[DIRECTIONAL_COUNT + 1];
 uniform vec3 uDirectionalColor[DIRECTIONAL_COUNT + 1];
+uniform vec3 uDirectionalHalf[DIRECTIONAL_COUNT + 1];  // orthographic: the half vector, the same everywhere
 uniform vec3 uPointPosition[POINT_COUNT + 1];
 uniform vec3 uPointColor[POINT_COUNT + 1];
 uniform vec3 uPointDirection[POINT_COUNT + 1];
 uniform vec2 uPointParams[POINT_COUNT + 1];  // 1 / range; cosine of half the spot cone (< -1: all round)
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraForward;
-uniform int uOrthographic;
 uniform vec4 uFog;  // colour; density
 layout(location = 0) out vec4 fragColor;
+
+// x^n for x in [0, 1] after Schlick: one division instead of a logarithm and an exponential.
+float Power(float x, float n) { return x / (n - n * x + x); }
 
 void main() {
 #if TEXTURED
@@ -141,9 +144,10 @@ void main() {
   vec3 color = base.rgb;
 #if LIT
   vec3 n = normalize(vNormal);
-  vec3 v = uOrthographic == 1 ? -uCameraForward : normalize(uCameraPosition - vWorld);
-  float shininess = exp2(10.0 * uGlossiness + 1.0);
-  float specularScale = (shininess + 8.0) / 25.1327;
+#if !ORTHOGRAPHIC
+  vec3 v = normalize(uCameraPosition - vWorld);
+#endif
+  float shininess = uSpecular.x;
   vec3 specularColor = mix(vec3(0.04), base.rgb, uMetallic);
   vec3 diffuse = uAmbient;
   vec3 specular = vec3(0.0);
@@ -151,7 +155,12 @@ void main() {
     vec3 l = -uDirectionalDirection[i];
     float nl = max(dot(n, l), 0.0);
     diffuse += uDirectionalColor[i] * nl;
-    specular += uDirectionalColor[i] * (exp2(shininess * log2(max(dot(n, normalize(l + v)), 1e-4))) * nl);
+#if ORTHOGRAPHIC
+    vec3 h = uDirectionalHalf[i];
+#else
+    vec3 h = normalize(l + v);
+#endif
+    specular += uDirectionalColor[i] * (Power(max(dot(n, h), 0.0), shininess) * nl);
   }
   for (int i = 0; i < POINT_COUNT; ++i) {
     vec3 d = uPointPosition[i] - vWorld;
@@ -164,11 +173,10 @@ void main() {
       float inside = dot(-l, uPointDirection[i]);
       attenuation *= smoothstep(uPointParams[i].y, mix(uPointParams[i].y, 1.0, 0.25), inside);
     }
-    float nl = max(dot(n, l), 0.0) * attenuation;
-    diffuse += uPointColor[i] * nl;
-    specular += uPointColor[i] * (exp2(shininess * log2(max(dot(n, normalize(l + v)), 1e-4))) * nl);
+    // Point and spot lights light diffusely: their highlights would cost more than they show.
+    diffuse += uPointColor[i] * (max(dot(n, l), 0.0) * attenuation);
   }
-  color = base.rgb * (1.0 - uMetallic) * diffuse + specularColor * specularScale * specular;
+  color = base.rgb * (1.0 - uMetallic) * diffuse + specularColor * uSpecular.y * specular;
 #endif
   color += uEmission;
 #if FOG

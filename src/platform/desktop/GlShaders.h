@@ -29,7 +29,8 @@ inline constexpr GLuint kAttribColor = 3;
 
 namespace shaders {
 // Meshes: per-pixel lighting from directional, point and spot lights, base and emission colour.
-// Built per variant with LIT, TEXTURED and FOG (0 or 1), DIRECTIONAL_COUNT and POINT_COUNT defined:
+// Built per variant with LIT, TEXTURED, FOG and ORTHOGRAPHIC (0 or 1), DIRECTIONAL_COUNT and
+// POINT_COUNT defined:
 // the light loops get constant bounds and unused work drops out (a software rasteriser pays for
 // every instruction of every pixel).
 extern const char* const kMeshVertex;

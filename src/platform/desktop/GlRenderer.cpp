@@ -797,11 +797,12 @@ void GlRenderer::RunBloom(const RenderFrame& f, GLuint source) {
   // Pyramid depth from the image size and the diffusion: wider glow for larger diffusion.
   const float logSize = std::log2(static_cast<float>(std::max(w0, h0))) + std::min(s.diffusion, 10.0f) - 10.0f;
   const int levels = std::clamp(static_cast<int>(std::floor(logSize)), 1, 8);
-  EnsureBloomTargets(w0, h0, levels, shift);
+  EnsureBloomTargets(w0, h0, levels, Cut() ? 1 : shift);
   stats_.bloomLevels = levels;
 
-  // Scale the image down by halves with the framebuffer blit (the cheapest way to read every
-  // pixel: each step averages 2 x 2), then keep only what is bright.
+  // Scale the image down with the framebuffer blit (the cheapest way to read the pixels): by
+  // halves, each step averaging 2 x 2; in software in one step, reading a quarter of them.
+  // Then keep only what is bright.
   GLuint from = source;
   int fw = f.width, fh = f.height;
   for (const RenderTarget& step : bloomSteps_) {

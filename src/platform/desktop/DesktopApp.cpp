@@ -97,7 +97,7 @@ class MutedAudioBackend final : public engine::AudioBackend {
 OpenAlAudioBackend* InstallAudio(engine::World& world, const std::filesystem::path& content, bool mute,
                                  std::ostream& err) {
   auto backend = std::make_unique<OpenAlAudioBackend>(
-      content / "sounds", [&err](const std::string& line) { err << "quarterturn: audio: " << line << "\n"; });
+      content / "sounds", [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; });
   OpenAlAudioBackend* raw = backend.get();
   auto& audio = world.Service<engine::AudioManager>();
   if (mute) {

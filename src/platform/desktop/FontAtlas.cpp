@@ -17,6 +17,9 @@ namespace desktop {
 namespace {
 constexpr int kFirst = 32;
 constexpr int kCount = 224;  // 32 .. 255
+// Dashes, quotation marks, bullets and the ellipsis.
+constexpr int kPunctuationFirst = 0x2010;
+constexpr int kPunctuationCount = 0x2027 - 0x2010;
 }  // namespace
 
 bool FontAtlas::Load(const std::string& path, std::string& error) {
@@ -30,20 +33,29 @@ bool FontAtlas::Load(const std::string& path, std::string& error) {
   const int w = 2048, h = 1024;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h, 0);
   stbtt_pack_context pack;
-  stbtt_packedchar chars[kCount];
+  stbtt_packedchar chars[kCount + kPunctuationCount];
   if (!stbtt_PackBegin(&pack, pixels.data(), w, h, 0, 2, nullptr)) {
     error = path + ": cannot bake the font";
     return false;
   }
   stbtt_PackSetOversampling(&pack, 2, 2);
-  const bool packed = stbtt_PackFontRange(&pack, data.data(), 0, STBTT_POINT_SIZE(kBakePixels), kFirst, kCount, chars);
+  stbtt_pack_range ranges[2] = {};
+  ranges[0].font_size = STBTT_POINT_SIZE(kBakePixels);
+  ranges[0].first_unicode_codepoint_in_range = kFirst;
+  ranges[0].num_chars = kCount;
+  ranges[0].chardata_for_range = chars;
+  ranges[1].font_size = STBTT_POINT_SIZE(kBakePixels);
+  ranges[1].first_unicode_codepoint_in_range = kPunctuationFirst;
+  ranges[1].num_chars = kPunctuationCount;
+  ranges[1].chardata_for_range = chars + kCount;
+  const bool packed = stbtt_PackFontRanges(&pack, data.data(), 0, ranges, 2);
   stbtt_PackEnd(&pack);
   if (!packed) {
     error = path + ": the font does not fit its atlas";
     return false;
   }
   glyphs_.clear();
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < kCount + kPunctuationCount; ++i) {
     float x = 0, y = 0;
     stbtt_aligned_quad q;
     stbtt_GetPackedQuad(chars, w, h, i, &x, &y, &q, 0);
@@ -62,10 +74,13 @@ bool FontAtlas::Load(const std::string& path, std::string& error) {
 }
 
 const FontAtlas::Glyph* FontAtlas::Find(std::uint32_t c) const {
-  if (c < static_cast<std::uint32_t>(kFirst) || c >= static_cast<std::uint32_t>(kFirst + kCount)) {
-    c = '?';
+  if (glyphs_.empty()) return nullptr;
+  if (c >= static_cast<std::uint32_t>(kPunctuationFirst) &&
+      c < static_cast<std::uint32_t>(kPunctuationFirst + kPunctuationCount)) {
+    return &glyphs_[static_cast<std::size_t>(kCount) + (c - kPunctuationFirst)];
   }
-  return glyphs_.empty() ? nullptr : &glyphs_[c - kFirst];
+  if (c < static_cast<std::uint32_t>(kFirst) || c >= static_cast<std::uint32_t>(kFirst + kCount)) c = '?';
+  return &glyphs_[c - kFirst];
 }
 
 std::vector<FontAtlas::Line> FontAtlas::Layout(std::string_view text, float pixelSize) const {

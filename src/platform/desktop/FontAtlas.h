@@ -1,5 +1,6 @@
 // A TrueType font baked into a coverage atlas (one byte a texel) for interface text, with a
-// simple layout: lines split at '\n', no wrapping, UTF-8 input (Latin-1 glyphs).
+// simple layout: lines split at '\n', no wrapping, UTF-8 input (Latin-1 and the common
+// punctuation: dashes, quotation marks, bullet, ellipsis; anything else draws as '?').
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,7 @@ class FontAtlas {
 
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
-  std::vector<Glyph> glyphs_;  // codepoints 32..255
+  std::vector<Glyph> glyphs_;  // codepoints 32..255, then U+2010..U+2026
   float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
 };
 

@@ -24,6 +24,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -327,9 +328,10 @@ TEST(DesktopRender, InterfaceDrawsOnTop) {
 TEST(DesktopRender, UnknownMeshDrawsANeutralPlaceholderAndLogsOnce) {
   const int w = 320, h = 240;
   Stage stage(w, h, 0.5f);
+  std::vector<std::string> log;
+  stage.catalog.onWarning = [&log](const std::string& line) { log.push_back(line); };
   stage.AddMesh("Models/NoSuchShape", {0, 0, 0}, Color(1, 0, 0), "Red");
   stage.world.Step(1.0f / 30.0f);
-  std::vector<std::string> log;
   auto renderer = MakeRenderer(w, h, &log);
   ASSERT_NE(renderer, nullptr);
   ImageRgba image = renderer->Render(stage.world);
@@ -337,8 +339,10 @@ TEST(DesktopRender, UnknownMeshDrawsANeutralPlaceholderAndLogsOnce) {
   const Rgb c = At(image, stage.ScreenPoint({0, 0.12f, 0}));  // on its top face
   EXPECT_LE(std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}), 12) << c.r << " " << c.g << " " << c.b;
   EXPECT_GT(c.Luma(), 60);  // grey, lit, not the material's red
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("Models/NoSuchShape"), std::string::npos);
+  const auto mentions = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("Models/NoSuchShape") != std::string::npos;
+  });
+  EXPECT_EQ(mentions, 1) << (log.empty() ? "" : log[0]);
 }
 
 // --- no GL needed ---

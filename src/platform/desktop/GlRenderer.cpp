@@ -197,7 +197,11 @@ const GlRenderer::GpuMesh& GlRenderer::MeshFor(const engine::Mesh& mesh) {
   if (it != meshes_.end()) return it->second;
 
   MeshGeometry geometry = GeometryForMesh(mesh);
-  if (geometry.placeholder) LogOnce("mesh:" + mesh.name, "renderer: no mesh \"" + mesh.name + "\"; drawn as a placeholder");
+  // Names the catalogue could not resolve were reported there already; a model file nothing can
+  // build is reported here.
+  if (geometry.placeholder && !mesh.IsPlaceholder()) {
+    LogOnce("mesh:" + mesh.name, "renderer: cannot build mesh \"" + mesh.name + "\"; drawn as a placeholder");
+  }
   GpuMesh m;
   m.placeholder = geometry.placeholder;
   m.indexCount = static_cast<GLsizei>(geometry.indices.size());

@@ -2,6 +2,7 @@
 #include "platform/GameHost.h"
 
 #include "engine/Application.h"
+#include "engine/Assets.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/LevelList.h"
@@ -22,6 +23,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   static std::once_flag registered;
   std::call_once(registered, [] { RegisterGameComponents(); });
   world_.MakeCurrent();
+  world_.Service<engine::AssetCatalog>().SetContentRoot(config_.contentRoot.string());
   SetScreenSize(config_.screenWidth, config_.screenHeight);
   world_.Service<engine::StoreService>().OpenIn(config_.dataDir);
   world_.Service<GameRandom>().Seed(config_.seed);

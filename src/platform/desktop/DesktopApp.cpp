@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/Stores.h"
 #include "engine/render/RenderSettings.h"
+#include "platform/CommandLine.h"
 #include "platform/GameHost.h"
 #include "platform/desktop/FramePacer.h"
 #include "platform/desktop/GlApi.h"
@@ -16,7 +17,6 @@
 
 #include <SDL.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -28,54 +28,10 @@ namespace desktop {
 
 namespace {
 
+using platform::ParseInteger;
+using platform::ParseNumber;
+
 using Clock = std::chrono::steady_clock;
-
-bool ParseNumber(const std::string& text, double& out) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  out = std::strtod(begin, &end);
-  return end != begin && *end == '\0' && std::isfinite(out);
-}
-
-bool ParseInteger(const std::string& text, long long& out) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
-}
-
-bool ParseSize(const std::string& text, int& w, int& h) {
-  const auto x = text.find('x');
-  long long a = 0, b = 0;
-  if (x == std::string::npos || !ParseInteger(text.substr(0, x), a) || !ParseInteger(text.substr(x + 1), b)) return false;
-  if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
-  w = static_cast<int>(a);
-  h = static_cast<int>(b);
-  return true;
-}
-
-// A fresh folder under the system's temporary folder, removed when done.
-class TempDir {
- public:
-  TempDir() {
-    namespace fs = std::filesystem;
-    std::random_device rd;
-    std::error_code ec;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fs::path candidate = fs::temp_directory_path(ec) / ("quarterturn-shot-" + std::to_string(rd()));
-      if (fs::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return;
-      }
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Keeps both buses muted whatever the game asks (--mute).
 class MutedAudioBackend final : public engine::AudioBackend {
@@ -414,7 +370,7 @@ bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
       o.noFrameCap = true;
     } else if (a == "--geometry") {
       if (!value(v)) return false;
-      if (!ParseSize(v, o.width, o.height)) {
+      if (!platform::ParseSize(v, o.width, o.height, 16)) {
         error = "--geometry: not a size WxH (16 to 16384 each): " + v;
         return false;
       }
@@ -525,7 +481,7 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
   if (!renderer) return 1;
   if (r.verbose) log << "quarterturn: offscreen " << renderer->Description() << "\n";
 
-  TempDir temp;
+  platform::TempDir temp("quarterturn-shot-");
   std::filesystem::path dataDir = r.dataDir;
   if (dataDir.empty()) {
     if (temp.Path().empty()) {

@@ -6,56 +6,21 @@
 #include "engine/Input.h"
 #include "engine/StateDump.h"
 #include "engine/StoreService.h"
+#include "platform/CommandLine.h"
 #include "platform/GameHost.h"
 #include "platform/headless/InputScript.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
-#include <random>
 #include <system_error>
 
 namespace headless {
 
+using platform::ParseInteger;
+using platform::ParseNumber;
+
 namespace {
-
-bool ParseNumber(const std::string& text, double& out) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  out = std::strtod(begin, &end);
-  return end != begin && *end == '\0' && std::isfinite(out);
-}
-
-bool ParseInteger(const std::string& text, long long& out) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
-}
-
-// A fresh folder under the system's temporary folder, removed when the run ends.
-class TempDir {
- public:
-  TempDir() {
-    namespace fs = std::filesystem;
-    std::random_device rd;
-    std::error_code ec;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fs::path candidate = fs::temp_directory_path(ec) / ("quarterturn-run-" + std::to_string(rd()));
-      if (fs::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return;
-      }
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 nlohmann::json AudioCallsJson(engine::World& world) {
   nlohmann::json calls = nlohmann::json::array();
@@ -165,15 +130,10 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
       o.seed = static_cast<std::uint32_t>(n);
     } else if (a == "--screen") {
       if (!value(v)) return false;
-      auto x = v.find('x');
-      long long w = 0, h = 0;
-      if (x == std::string::npos || !ParseInteger(v.substr(0, x), w) || !ParseInteger(v.substr(x + 1), h) || w < 1 ||
-          h < 1 || w > 16384 || h > 16384) {
+      if (!platform::ParseSize(v, o.screenWidth, o.screenHeight)) {
         error = "--screen: not a size WxH: " + v;
         return false;
       }
-      o.screenWidth = static_cast<int>(w);
-      o.screenHeight = static_cast<int>(h);
     } else {
       error = "unknown option " + a + " (see --help)";
       return false;
@@ -204,7 +164,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     script = std::move(parsed.script);
   }
 
-  TempDir temp;
+  platform::TempDir temp("quarterturn-run-");
   std::filesystem::path dataDir = o.dataDir;
   if (dataDir.empty()) {
     if (temp.Path().empty()) {

@@ -57,7 +57,7 @@ MeshData UnitCube() {
 
 MeshData RoundedCube() {
   MeshBuilder b;
-  b.AddRoundedCube(Vec3(0), 1.0f, 0.08f, 4);
+  b.AddRoundedCube(Vec3(0), 1.0f, 0.08f, 3);
   return b.Build();
 }
 
@@ -65,7 +65,7 @@ MeshData Turn() {
   // Quarter disc in (x, w) around the corner (-0.5, 0.5), extruded along y, then turned so that w
   // becomes -y and the extrusion runs along z.
   Outline profile{{-0.5f, 0.5f}};
-  const int segments = 16;
+  const int segments = 8;  // smooth at the size edges are seen; more costs software renderers dearly
   for (int s = 0; s <= segments; ++s) {
     float a = -90.0f * float(s) / float(segments) * kDeg2Rad;
     Vec2 p = Vec2(-0.5f, 0.5f) + Vec2(std::cos(a), std::sin(a));

@@ -12,21 +12,8 @@ void Image::Fields(FieldVisitor& v) {
   Field(v, "preserveAspect", preserveAspect);
 }
 
-std::shared_ptr<const Sprite> Image::GetSprite() const {
-  if (sprite.name.empty()) return nullptr;
-  if (!cached_ || resolvedName_ != sprite.name) {
-    World* w = GetWorld();
-    cached_ = w ? w->Service<AssetCatalog>().FindSprite(sprite.name) : nullptr;
-    resolvedName_ = sprite.name;
-  }
-  return cached_;
-}
+std::shared_ptr<const Sprite> Image::GetSprite() const { return spriteSlot_.Get(GetWorld(), sprite); }
 
-void Image::SetSprite(std::shared_ptr<const Sprite> s) {
-  if (World* w = GetWorld()) w->Service<AssetCatalog>().AdoptSprite(s);
-  sprite.name = s ? s->name : std::string();
-  resolvedName_ = sprite.name;
-  cached_ = std::move(s);
-}
+void Image::SetSprite(std::shared_ptr<const Sprite> s) { spriteSlot_.Set(GetWorld(), sprite, std::move(s)); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // A screen-space image: a sprite stretched over its UiRect, tinted by a colour with alpha.
 #pragma once
 
+#include "engine/render/SpriteSlot.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/RenderAssets.h"
 
@@ -26,8 +27,7 @@ class Image final : public Graphic {
   void SetSprite(std::string resourceName) { sprite.name = std::move(resourceName); }
 
  private:
-  mutable std::string resolvedName_;
-  mutable std::shared_ptr<const Sprite> cached_;
+  SpriteSlot spriteSlot_;
 };
 
 }  // namespace engine

@@ -16,21 +16,8 @@ void SpriteRenderer::Fields(FieldVisitor& v) {
 
 const char* SpriteRenderer::DefaultMaterialName() const { return kDefaultSpriteMaterial; }
 
-std::shared_ptr<const Sprite> SpriteRenderer::GetSprite() const {
-  if (sprite.name.empty()) return nullptr;
-  if (!cached_ || resolvedName_ != sprite.name) {
-    World* w = GetWorld();
-    cached_ = w ? w->Service<AssetCatalog>().FindSprite(sprite.name) : nullptr;
-    resolvedName_ = sprite.name;
-  }
-  return cached_;
-}
+std::shared_ptr<const Sprite> SpriteRenderer::GetSprite() const { return spriteSlot_.Get(GetWorld(), sprite); }
 
-void SpriteRenderer::SetSprite(std::shared_ptr<const Sprite> s) {
-  if (World* w = GetWorld()) w->Service<AssetCatalog>().AdoptSprite(s);
-  sprite.name = s ? s->name : std::string();
-  resolvedName_ = sprite.name;
-  cached_ = std::move(s);
-}
+void SpriteRenderer::SetSprite(std::shared_ptr<const Sprite> s) { spriteSlot_.Set(GetWorld(), sprite, std::move(s)); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Draws a sprite as a flat quad in the scene, tinted by a colour with alpha.
 #pragma once
 
+#include "engine/render/SpriteSlot.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderAssets.h"
 
@@ -34,8 +35,7 @@ class SpriteRenderer final : public Renderer {
   void SetAlpha(float a) { color.a = a; }
 
  private:
-  mutable std::string resolvedName_;
-  mutable std::shared_ptr<const Sprite> cached_;
+  SpriteSlot spriteSlot_;
 };
 
 }  // namespace engine

@@ -29,6 +29,7 @@
 #include "input/TouchManager.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
+#include "presentation/BloomControl.h"
 #include "presentation/Obscure.h"
 #include "presentation/TransparencySwitch.h"
 
@@ -44,6 +45,7 @@ void RegisterGameComponents() {
   registry.Register<BeamHolder>();
   registry.Register<Obscure>();
   registry.Register<TransparencySwitch>();
+  registry.Register<BloomControl>();
   registry.Register<ArrowsHelperGroup>();
   registry.Register<ArrowHelperScript>();
   registry.Register<ArrowSpriteHelper>();

@@ -17,6 +17,7 @@
 #include "flow/LayersAndTags.h"
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
+#include "presentation/BloomControl.h"
 
 namespace {
 
@@ -259,7 +260,9 @@ void GameManagerScript::PlayLevelFinishAnimation() {
             cam->orthographicSize * kFinishZoom, outDelay + kFinishZoomExtra, cam)
         .SetEase(engine::Ease::InCirc);
   }
-  // The bloom control arrives later: the bloom fades out here.
+  if (engine::Camera* cam = engine::Camera::Main(world)) {
+    if (auto* bloom = cam->GetComponent<BloomControl>()) bloom->BloomLevelOut();
+  }
   StartCoroutine(PlayLevelFinishAnimationCO(kFinishDelay));
 }
 

@@ -30,6 +30,8 @@
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
 #include "presentation/BloomControl.h"
+#include "presentation/CameraGradientColorScript.h"
+#include "presentation/MenuCameraColorScript.h"
 #include "presentation/Obscure.h"
 #include "presentation/TransparencySwitch.h"
 
@@ -46,6 +48,8 @@ void RegisterGameComponents() {
   registry.Register<Obscure>();
   registry.Register<TransparencySwitch>();
   registry.Register<BloomControl>();
+  registry.Register<CameraGradientColorScript>();
+  registry.Register<MenuCameraColorScript>();
   registry.Register<ArrowsHelperGroup>();
   registry.Register<ArrowHelperScript>();
   registry.Register<ArrowSpriteHelper>();

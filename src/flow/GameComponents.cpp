@@ -33,6 +33,9 @@
 #include "presentation/CameraGradientColorScript.h"
 #include "presentation/MenuCameraColorScript.h"
 #include "presentation/Obscure.h"
+#include "presentation/RippleScript.h"
+#include "presentation/RipplesContainer.h"
+#include "presentation/ShockwaveScript.h"
 #include "presentation/TransparencySwitch.h"
 
 void RegisterGameComponents() {
@@ -50,6 +53,9 @@ void RegisterGameComponents() {
   registry.Register<BloomControl>();
   registry.Register<CameraGradientColorScript>();
   registry.Register<MenuCameraColorScript>();
+  registry.Register<RipplesContainer>();
+  registry.Register<RippleScript>();
+  registry.Register<ShockwaveScript>();
   registry.Register<ArrowsHelperGroup>();
   registry.Register<ArrowHelperScript>();
   registry.Register<ArrowSpriteHelper>();

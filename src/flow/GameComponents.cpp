@@ -31,6 +31,8 @@
 #include "presentation/BeamHolder.h"
 #include "presentation/BloomControl.h"
 #include "presentation/CameraGradientColorScript.h"
+#include "presentation/LinePointScript.h"
+#include "presentation/LineScript.h"
 #include "presentation/MenuCameraColorScript.h"
 #include "presentation/Obscure.h"
 #include "presentation/RippleScript.h"
@@ -56,6 +58,8 @@ void RegisterGameComponents() {
   registry.Register<RipplesContainer>();
   registry.Register<RippleScript>();
   registry.Register<ShockwaveScript>();
+  registry.Register<LineScript>();
+  registry.Register<LinePointScript>();
   registry.Register<ArrowsHelperGroup>();
   registry.Register<ArrowHelperScript>();
   registry.Register<ArrowSpriteHelper>();

@@ -259,8 +259,6 @@ void GameManagerScript::PlayLevelFinishAnimation() {
             },
             cam->orthographicSize * kFinishZoom, outDelay + kFinishZoomExtra, cam)
         .SetEase(engine::Ease::InCirc);
-  }
-  if (engine::Camera* cam = engine::Camera::Main(world)) {
     if (auto* bloom = cam->GetComponent<BloomControl>()) bloom->BloomLevelOut();
   }
   StartCoroutine(PlayLevelFinishAnimationCO(kFinishDelay));

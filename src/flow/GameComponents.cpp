@@ -29,7 +29,15 @@
 #include "input/TouchManager.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
+#include "presentation/BloomControl.h"
+#include "presentation/CameraGradientColorScript.h"
+#include "presentation/LinePointScript.h"
+#include "presentation/LineScript.h"
+#include "presentation/MenuCameraColorScript.h"
 #include "presentation/Obscure.h"
+#include "presentation/RippleScript.h"
+#include "presentation/RipplesContainer.h"
+#include "presentation/ShockwaveScript.h"
 #include "presentation/TransparencySwitch.h"
 
 void RegisterGameComponents() {
@@ -44,6 +52,14 @@ void RegisterGameComponents() {
   registry.Register<BeamHolder>();
   registry.Register<Obscure>();
   registry.Register<TransparencySwitch>();
+  registry.Register<BloomControl>();
+  registry.Register<CameraGradientColorScript>();
+  registry.Register<MenuCameraColorScript>();
+  registry.Register<RipplesContainer>();
+  registry.Register<RippleScript>();
+  registry.Register<ShockwaveScript>();
+  registry.Register<LineScript>();
+  registry.Register<LinePointScript>();
   registry.Register<ArrowsHelperGroup>();
   registry.Register<ArrowHelperScript>();
   registry.Register<ArrowSpriteHelper>();

@@ -17,6 +17,7 @@
 #include "flow/LayersAndTags.h"
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
+#include "presentation/BloomControl.h"
 
 namespace {
 
@@ -258,8 +259,8 @@ void GameManagerScript::PlayLevelFinishAnimation() {
             },
             cam->orthographicSize * kFinishZoom, outDelay + kFinishZoomExtra, cam)
         .SetEase(engine::Ease::InCirc);
+    if (auto* bloom = cam->GetComponent<BloomControl>()) bloom->BloomLevelOut();
   }
-  // The bloom control arrives later: the bloom fades out here.
   StartCoroutine(PlayLevelFinishAnimationCO(kFinishDelay));
 }
 

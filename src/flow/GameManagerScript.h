@@ -96,7 +96,8 @@ class GameManagerScript : public engine::Component {
   // The completion test: when every block stands on a side and every pair connector is solved,
   // runs the success sequence (once per level) and the finish.
   void CheckLevelFinished();
-  // The finish: zooms the camera in and, after the out-animation, goes to the next level.
+  // The finish: zooms the camera in, swells the glow of the main camera's BloomControl (when it
+  // has one) and, after the out-animation, goes to the next level.
   void PlayLevelFinishAnimation();
   // Stores the progress and loads the next level ("1a" after the last one).
   void NextLevel();

@@ -1,0 +1,2 @@
+// Marker of a line point: no fields, no behaviour.
+#include "presentation/LinePointScript.h"

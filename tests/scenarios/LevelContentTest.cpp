@@ -4,7 +4,7 @@
 #include "support/Scenario.h"
 
 #include "engine/Assets.h"
-#include "engine/SceneLoader.h"
+#include "engine/LevelList.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>

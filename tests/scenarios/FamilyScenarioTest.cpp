@@ -1,13 +1,14 @@
 // Cube families end to end: a member that orbits its head is stopped by its neighbour, on the
 // shipped family level, through scripted pointer input.
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 constexpr int kPressFrame = 15;
@@ -79,7 +80,10 @@ TEST(FamilyScenario, MemberOrbitsItsHeadWhereTheWayIsFree) {
       {"slice_free", 5, "Y_RIGHT", {0, 0, -kCubeLength}, 360},
   };
   const std::string side = "Level/Head/ArmA/KostkaA/Rotator/SideLeft";
-  const engine::Vec2 from = ViewportOf("slice_family", side);
+  std::string error;
+  const std::optional<engine::Vec2> at = ViewportOf("slice_family", side, error);
+  ASSERT_TRUE(at) << error;
+  const engine::Vec2 from = *at;
   for (const OrbitCase& c : cases) {
     SCOPED_TRACE(c.scene);
     const float rad = c.theta * 3.14159265f / 180.0f;
@@ -102,4 +106,4 @@ TEST(FamilyScenario, MemberOrbitsItsHeadWhereTheWayIsFree) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

@@ -1,14 +1,18 @@
 // Per-frame cost of a shipped level, headless: the family of eight cubes (slice_octet) while one
-// member is dragged with the pointer moving every frame, and the same level idle for comparison.
-// The family turns as one block, so the drag moves every cube of it each frame.
-// Target: under 100 microseconds per frame while dragging.
+// member is dragged with the pointer moving every frame, the same level idle for comparison, and
+// the same drag on generated N x N x N families (N = 1 .. 5). A family turns as one block, so the
+// drag moves every cube of it each frame.
+// Target: under 100 microseconds per frame while dragging the family of eight.
 #include <benchmark/benchmark.h>
 
 #include "cubes/KostkaScript.h"
 #include "engine/World.h"
+#include "scenario/CubeFamily.h"
 #include "scenario/LevelRun.h"
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,13 +38,17 @@ int Dragging(engine::World& world) {
   return n;
 }
 
-// The front top member of the 2 x 2 x 2 family is pressed on its top and dragged: after the turn
-// has started the pointer circles (radius 0.05 of the screen, 60 frames a round), so it moves
-// every frame without ever reversing the turn, and the block turns on and on.
-void BM_FamilyOfEightWhileDragging(benchmark::State& state) {
-  LevelRun run;
-  if (!StartLevel(state, run, "slice_octet")) return;
-  const engine::Vec2 press = run.ViewportOf("Level/Head/KostkaG/Rotator/SideTop").value_or(engine::Vec2{0.5f, 0.5f});
+// Drags a cube by the top side at `sidePath`: the side is pressed, and after the turn has started
+// the pointer circles (radius 0.05 of the screen, 60 frames a round), so it moves every frame
+// without ever reversing the turn, and the cube (with its whole family) turns on and on. Each
+// iteration is one frame.
+void DragInCircles(benchmark::State& state, LevelRun& run, const std::string& sidePath) {
+  const std::optional<engine::Vec2> at = run.ViewportOf(sidePath);
+  if (!at) {
+    state.SkipWithError(("no node " + sidePath).c_str());
+    return;
+  }
+  const engine::Vec2 press = *at;
   run.Pointer(true, press);
   run.Step();
   const engine::Vec2 centre = press + engine::Vec2{0.08f, 0.0f};
@@ -55,7 +63,31 @@ void BM_FamilyOfEightWhileDragging(benchmark::State& state) {
   state.counters["dragging"] = Dragging(run.World());
   state.counters["cubes"] = static_cast<double>(run.World().FindObjectsOfType<KostkaScript>().size());
 }
+
+// The front top member of the shipped 2 x 2 x 2 family, dragged by its top.
+void BM_FamilyOfEightWhileDragging(benchmark::State& state) {
+  LevelRun run;
+  if (!StartLevel(state, run, "slice_octet")) return;
+  DragInCircles(state, run, "Level/Head/KostkaG/Rotator/SideTop");
+}
 BENCHMARK(BM_FamilyOfEightWhileDragging)->Unit(benchmark::kMicrosecond);
+
+// The same drag on generated N x N x N families (N = range(0)): the shipped level with its
+// family of eight grown or shrunk, the front top member dragged by its top. N = 2 is the level
+// above; the curve shows how the frame cost grows with the number of cubes turned at once.
+void BM_CubeFamilyWhileDragging(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LevelRun run;
+  std::string error;
+  const std::filesystem::path level = run.Folder() / "cube_family.json";
+  if (!scenario::WriteCubeFamilyLevel(n, level, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (!StartLevel(state, run, level.string())) return;
+  DragInCircles(state, run, scenario::CubeFamilyFrontTop(n) + "/Rotator/SideTop");
+}
+BENCHMARK(BM_CubeFamilyWhileDragging)->DenseRange(1, 5)->ArgName("N")->Unit(benchmark::kMicrosecond);
 
 void BM_FamilyOfEightIdle(benchmark::State& state) {
   LevelRun run;

@@ -36,6 +36,9 @@ class LevelRun {
   bool Start(const std::string& scene, std::string& error);
 
   engine::World& World() { return host_.GetWorld(); }
+  // The run's own folder, removed with the run (the stores live in it): a place for generated
+  // levels.
+  const std::filesystem::path& Folder() const { return data_.Path(); }
   platform::GameHost& Host() { return host_; }
 
   // Runs `frames` frames of kStep seconds.

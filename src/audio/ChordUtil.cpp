@@ -2,6 +2,7 @@
 #include "audio/ChordUtil.h"
 
 #include "audio/AudioConfig.h"
+#include "engine/CachedInstance.h"
 #include "engine/World.h"
 #include "flow/GameRandom.h"
 
@@ -30,12 +31,7 @@ void ChordUtil::Awake() {
   chordD = {AudioConfig::ON_TARGET_D, AudioConfig::ON_TARGET_G, AudioConfig::ON_TARGET_A};
 }
 
-ChordUtil* ChordUtil::Get() {
-  engine::World* world = engine::World::Current();
-  if (!world) return nullptr;
-  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<ChordUtil>();
-  return instance.Get();
-}
+ChordUtil* ChordUtil::Get() { return engine::CachedInstance(instance); }
 
 ChordUtil::EChord ChordUtil::GetNextChord() {
   // The four chords of the progression; D has notes but is never drawn.

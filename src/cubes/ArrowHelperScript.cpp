@@ -1,3 +1,4 @@
+// One rotation arrow: grows in or out and moves beyond the structure it points across.
 #include "cubes/ArrowHelperScript.h"
 
 #include "cubes/MathHelper.h"

@@ -1,3 +1,4 @@
+// Fades of a rotation-arrow or side-highlight sprite.
 #include "cubes/ArrowSpriteHelper.h"
 
 #include "engine/Tween.h"

@@ -1,3 +1,4 @@
+// The rotation-arrows group: measuring the cube structure around it, showing and hiding its arrows.
 #include "cubes/ArrowsHelperGroup.h"
 
 #include "cubes/ArrowHelperScript.h"

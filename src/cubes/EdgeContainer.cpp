@@ -1,3 +1,2 @@
+// EdgeContainer: a marker component, with no fields and no behaviour of its own.
 #include "cubes/EdgeContainer.h"
-
-// A marker: no fields and no behaviour of its own.

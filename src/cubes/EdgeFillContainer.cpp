@@ -1,3 +1,4 @@
+// Edge fills: flatten while their cube turns, grow back after the snap where their axis allows.
 #include "cubes/EdgeFillContainer.h"
 
 #include "cubes/MathHelper.h"

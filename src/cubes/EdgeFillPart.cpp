@@ -1,3 +1,4 @@
+// A face of an edge fill, flattened to a sliver when created.
 #include "cubes/EdgeFillPart.h"
 
 namespace {

@@ -1,3 +1,2 @@
+// EdgePartScript: a marker component, with no fields and no behaviour of its own.
 #include "cubes/EdgePartScript.h"
-
-// A marker: no fields and no behaviour of its own.

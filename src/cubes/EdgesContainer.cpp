@@ -1,3 +1,2 @@
+// EdgesContainer: a marker component, with no fields and no behaviour of its own.
 #include "cubes/EdgesContainer.h"
-
-// A marker: no fields and no behaviour of its own.

@@ -1,3 +1,4 @@
+// The inner body of a cube: its fields, and its removal when the level makes it invisible.
 #include "cubes/InnerCubeScript.h"
 
 #include "engine/World.h"

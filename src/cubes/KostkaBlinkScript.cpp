@@ -1,3 +1,4 @@
+// A cube's blink effect node, hidden until the level finish grows it.
 #include "cubes/KostkaBlinkScript.h"
 
 // Hidden until the level finish grows it.

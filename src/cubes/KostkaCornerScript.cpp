@@ -1,3 +1,4 @@
+// Corner pieces of blocks: their tag and the switching of their box collider.
 #include "cubes/KostkaCornerScript.h"
 
 #include "engine/Collider.h"

@@ -1,3 +1,4 @@
+// Edge pieces of blocks: the same-seam test that refuses a block move.
 #include "cubes/KostkaEdgeScript.h"
 
 #include "engine/Layers.h"

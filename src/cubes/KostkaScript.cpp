@@ -6,6 +6,7 @@
 #include "cubes/EdgeFillContainer.h"
 #include "cubes/MathHelper.h"
 #include "cubes/SideScript.h"
+#include "cubes/TurnPivot.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
@@ -44,8 +45,6 @@ bool IsNegativeAxis(ERotationAxis a) {
 }
 bool IsYAxis(ERotationAxis a) { return a == ERotationAxis::Y_LEFT || a == ERotationAxis::Y_RIGHT; }
 bool IsXAxis(ERotationAxis a) { return a == ERotationAxis::X_UP || a == ERotationAxis::X_DOWN; }
-
-float Distance2D(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Angle of a rotation about a unit axis (its twist), in [0, 360).
 float TwistAngle(Quat q, Vec3 axis) {
@@ -231,11 +230,7 @@ void KostkaScript::UpdateRotation(SideScript* /*sideScriptIn*/, ERotationAxis de
 
   if (newParent) world->Tweens().Kill(newParent.Get(), true);
   engine::Node* turning = rotateTrans.Get();
-  engine::Node* pivot = world->CreateNode("");
-  pivot->SetName(std::to_string(pivot->InstanceId()));
-  if (turning) pivot->SetPosition(turning->Position());
-  newParent = pivot;
-  if (turning) turning->SetParent(pivot, true);
+  newParent = CreateTurnPivot(*world, turning, "", turning ? turning->Position() : engine::vec3::zero);
 
   if (IsNegativeAxis(detectedRotationAxis)) changeAngleSign = -changeAngleSign;
 
@@ -253,7 +248,7 @@ void KostkaScript::UpdateRotation(SideScript* /*sideScriptIn*/, ERotationAxis de
 void KostkaScript::RotateByDrag(bool justSnap) {
   engine::World* world = GetWorld();
   const Vec3 p = PointerViewport();
-  const float d = Distance2D(lastTouchPosition, p);
+  const float d = MathHelper::Distance2D(lastTouchPosition, p);
 
   if (d > distanceFrequency) {
     const Vec3 v{p.x - lastTouchPosition.x, p.y - lastTouchPosition.y, 0.0f};
@@ -438,15 +433,10 @@ void KostkaScript::OnSnapComplete(Quat /*calculatedRotation*/) {
   snapTween.Kill(false);
   snapTween = engine::Tween();
 
-  if (engine::Node* turning = rotateTrans.Get()) turning->SetParent(originalRotateTransParent.Get(), true);
   if (gm && gm->dynamicFramerateCap) SetTargetFrameRate(*world, 10);
 
-  if (engine::Node* pivot = newParent.Get()) {
-    world->Tweens().Kill(pivot, true);
-    isSnapping = false;
-    world->Destroy(pivot);
-    newParent.Reset();
-  }
+  if (newParent) isSnapping = false;
+  ReleaseTurnPivot(*world, newParent, rotateTrans.Get(), originalRotateTransParent.Get());
 
   if (gm) gm->UpdatePairConnections(GetNode());
 }
@@ -604,9 +594,4 @@ std::vector<KostkaScript*> KostkaScript::FamilyForTurn() {
   return out;
 }
 
-Vec3 KostkaScript::PointerViewport() const {
-  engine::World* world = GetWorld();
-  const Vec3 pixels = world->Service<engine::Input>().PointerPosition();
-  const engine::Screen& screen = world->Service<engine::Screen>();
-  return {pixels.x / static_cast<float>(screen.width), pixels.y / static_cast<float>(screen.height), 0.0f};
-}
+Vec3 KostkaScript::PointerViewport() const { return engine::PointerViewportPoint(*GetWorld()); }

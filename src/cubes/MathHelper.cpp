@@ -1,4 +1,4 @@
-// Single-precision half-to-even rounding and pivot rotation.
+// Single-precision half-to-even rounding, pivot rotation and the 2-D movement distance.
 #include "cubes/MathHelper.h"
 
 #include <cmath>
@@ -36,6 +36,8 @@ bool MathHelper::CompareVectorsRoundTo(engine::Vec3 vector1, engine::Vec3 vector
   const engine::Vec3 b = RoundVector(vector2, digits);
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
+
+float MathHelper::Distance2D(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 engine::Vec3 MathHelper::RotatePointAroundPivot(engine::Vec3 point, engine::Vec3 pivot, engine::Vec3 angles) {
   return engine::Rotate(engine::Euler(angles), point - pivot) + pivot;

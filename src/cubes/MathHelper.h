@@ -22,4 +22,8 @@ class MathHelper {
   // `point` turned about `pivot` by the rotation with Euler angles `angles` (degrees; z, then x,
   // then y): Euler(angles) applied to (point - pivot), then pivot added back.
   static engine::Vec3 RotatePointAroundPivot(engine::Vec3 point, engine::Vec3 pivot, engine::Vec3 angles);
+
+  // The two-dimensional distance between two pointer positions (x and y only; z ignored): the
+  // movement distance that click and rotation thresholds compare with, in the positions' units.
+  static float Distance2D(engine::Vec3 a, engine::Vec3 b);
 };

@@ -1,3 +1,2 @@
+// OuterCornerScript: a marker component, with no fields and no behaviour of its own.
 #include "cubes/OuterCornerScript.h"
-
-// A marker: no fields and no behaviour of its own.

@@ -1,3 +1,2 @@
+// OuterShellScript: a marker component, with no fields and no behaviour of its own.
 #include "cubes/OuterShellScript.h"
-
-// A marker: no fields and no behaviour of its own.

@@ -1,5 +1,7 @@
+// Rotator button: a squash and a quarter turn of its node about the button's up axis per press.
 #include "cubes/RotatorButton.h"
 
+#include "cubes/TurnPivot.h"
 #include "engine/Tween.h"
 #include "engine/TweenNode.h"
 #include "engine/World.h"
@@ -52,10 +54,8 @@ void RotatorButton::OnMouseDown() {
       .Append(tweens.To(scaleY, setScaleY, originalScale.y, kSquashTime, self));
 
   // The turned node hangs from a pivot at the button for the duration of the turn.
-  engine::Node* pivot = world->CreateNode("RotatorPivot");
-  pivot->SetPositionAndRotation(self->Position(), self->Rotation());
+  engine::Node* pivot = CreateTurnPivot(*world, turned, "RotatorPivot", self->Position(), self->Rotation());
   newParent = pivot;
-  turned->SetParent(pivot, true);
 
   const engine::Quat finalRotation = pivot->LocalRotation() * engine::AngleAxis(rotationAngle, engine::vec3::up);
   tweens.SetBackOvershoot(kBackOvershoot);
@@ -72,8 +72,7 @@ void RotatorButton::OnMouseDown() {
 void RotatorButton::OnTurnComplete(engine::Quat finalRotation) {
   if (engine::Node* pivot = newParent.Get()) {
     pivot->SetLocalRotation(finalRotation);
-    if (engine::Node* turned = rotateTrans.Get()) turned->SetParent(originalRotateTransParent.Get(), true);
-    GetWorld()->Destroy(pivot);
+    ReleaseTurnPivot(*GetWorld(), newParent, rotateTrans.Get(), originalRotateTransParent.Get());
   }
   newParent.Reset();
   block = false;

@@ -42,7 +42,6 @@ ERotationAxis DownAxis(EDirection directionIn) {
   return directionIn == EDirection::Z_BACK ? ERotationAxis::X_DOWN : ERotationAxis::Z_DOWN;
 }
 
-float Distance2D(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
@@ -97,7 +96,7 @@ void SideScript::Update() {
 
   takeOutFromSideSensitivityRatio = HasLiftedKlocek() ? 3.0f : 1.0f;
   const Vec3 pointer = PointerViewport();
-  const float d = Distance2D(touchDownPosition, pointer);
+  const float d = MathHelper::Distance2D(touchDownPosition, pointer);
   const float threshold = gm ? gm->ROTATION_SENSITIVITY : kDefaultSensitivity;
   if (!(d > threshold / takeOutFromSideSensitivityRatio)) return;
 
@@ -286,7 +285,7 @@ void SideScript::OnClickConfirmed(bool forcePillarLiftClick) {
   GameManagerScript* gm = GameManagerScript::Get();
   const float clickSensitivity = gm ? gm->CLICK_SENSITIVITY : kDefaultSensitivity;
   // A release after the finger moved away is not a tap.
-  if (Distance2D(PointerViewport(), touchDownPosition) >= clickSensitivity && !forcePillarLiftClick &&
+  if (MathHelper::Distance2D(PointerViewport(), touchDownPosition) >= clickSensitivity && !forcePillarLiftClick &&
       !HasLiftedKlocek()) {
     return;
   }
@@ -419,9 +418,4 @@ void SideScript::HideArrows() {
   }
 }
 
-Vec3 SideScript::PointerViewport() const {
-  engine::World* world = GetWorld();
-  const Vec3 pixels = world->Service<engine::Input>().PointerPosition();
-  const engine::Screen& screen = world->Service<engine::Screen>();
-  return {pixels.x / static_cast<float>(screen.width), pixels.y / static_cast<float>(screen.height), 0.0f};
-}
+Vec3 SideScript::PointerViewport() const { return engine::PointerViewportPoint(*GetWorld()); }

@@ -1,3 +1,4 @@
+// A spinner turning its node about the world up axis.
 #include "cubes/SimpleRotator.h"
 
 #include "engine/World.h"

@@ -1,6 +1,8 @@
 // Camera projections and the main camera.
 #include "engine/Camera.h"
 
+#include "engine/Input.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -125,5 +127,11 @@ Ray Camera::ViewportPointToRay(Vec3 vp) const {
 }
 
 Ray Camera::ScreenPointToRay(Vec3 screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
+
+Vec3 PointerViewportPoint(World& world) {
+  const Vec3 pixels = world.Service<Input>().PointerPosition();
+  const Screen& screen = world.Service<Screen>();
+  return {pixels.x / static_cast<float>(screen.width), pixels.y / static_cast<float>(screen.height), 0.0f};
+}
 
 }  // namespace engine

@@ -69,4 +69,8 @@ class Camera final : public Component {
   Ray ViewportPointToRay(Vec3 viewport) const;
 };
 
+// The primary pointer of `world` in viewport coordinates: its pixel position divided by the
+// world's screen size, (0, 0) bottom left to (1, 1) top right, z = 0. Needs no camera.
+Vec3 PointerViewportPoint(World& world);
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 // Component types by name, for scene files and tools. Registration is explicit: the engine
-// registers its own components in RegisterEngineComponents(), the game in its own function.
+// registers its own components in RegisterEngineComponents() (engine/EngineComponents.h), the
+// game in its own function.
 #pragma once
 
 #include "engine/Component.h"
@@ -32,8 +33,5 @@ class ComponentRegistry {
  private:
   std::map<std::string, Factory, std::less<>> factories_;
 };
-
-// Registers every component the engine itself defines (colliders, camera, renderers ...).
-void RegisterEngineComponents();
 
 }  // namespace engine

@@ -1,4 +1,6 @@
 // Registers the engine's own component types.
+#include "engine/EngineComponents.h"
+
 #include "engine/ComponentRegistry.h"
 
 #include "engine/Camera.h"

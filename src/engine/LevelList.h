@@ -1,5 +1,6 @@
 // The level list: the game's levels in order, with a locked and a completed flag each, and
-// level changes by name or by position; plus the level icon of the level-selection screen.
+// level changes by name or by position; the level icon of the level-selection screen; and the
+// readers of the two content files behind it, the build list and the level list.
 //
 // The list is the world's build list: entry k is the scene with build index k (the logo and boot
 // scenes included), so a level's position in the list is its build index. The flags live in
@@ -9,12 +10,34 @@
 #include "engine/Component.h"
 #include "engine/World.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+// --- content files (JSON, see docs/scene-format.md) ---
+// Each reader is all-or-nothing: on failure `error` reads "file: json.path: message" and the
+// output is left as it was.
+
+// The build list: {"format": 1, "scenes": ["logo", "boot", ...]}; build index = position.
+bool LoadBuildList(const std::filesystem::path& path, std::vector<std::string>& scenes, std::string& error);
+
+// One entry of the level list.
+struct LevelListEntry {
+  std::string name;
+  bool locked = false;
+  bool completed = false;
+  friend bool operator==(const LevelListEntry&, const LevelListEntry&) = default;
+};
+
+// The level list: {"format": 1, "levels": ["logo", {"name": "1a", "locked": true}, ...]}; entry k is the
+// scene with build index k. Flags default to unlocked and not completed.
+bool LoadLevelList(const std::filesystem::path& path, std::vector<LevelListEntry>& levels, std::string& error);
+
+// --- the service ---
 
 class LevelList final : public WorldService {
  public:

@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
-#include <initializer_list>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "engine/Assets.h"
 #include "engine/ComponentRegistry.h"
+#include "engine/ContentFile.h"
 #include "engine/JsonFields.h"
 #include "engine/Layers.h"
 
@@ -22,9 +21,16 @@ namespace engine {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
+using content::CheckFormat;
+using content::CheckKeys;
+using content::ContentError;
+using content::ParseJson;
+using content::Quoted;
+using content::ReadTextFile;
+using content::Throw;
+
 namespace {
 
-constexpr int kFormat = 1;
 constexpr int kMaxNodeDepth = 100;
 constexpr std::size_t kMaxPrefabDepth = 32;
 
@@ -35,19 +41,6 @@ class PrefabHolder final : public WorldService {
   Scene* scene;
 };
 
-// Thrown inside the loader only, with the finished message; never leaves this file.
-struct BuildError {
-  std::string message;
-};
-
-[[noreturn]] void Throw(const std::string& label, const std::string& path, const std::string& message) {
-  throw BuildError{label + ": " + JsonPathText(path) + ": " + message};
-}
-
-std::string Quoted(std::string_view s) {
-  return json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 // A type name from the file as it stands when it looks like one, else quoted (messages stay on
 // one line whatever the file holds).
 std::string TypeText(std::string_view s) {
@@ -55,55 +48,6 @@ std::string TypeText(std::string_view s) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#';
   });
   return plain ? std::string(s) : Quoted(s);
-}
-
-bool ReadTextFile(const fs::path& path, std::string& text) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  text = ss.str();
-  return true;
-}
-
-// nlohmann's parse message without its "[json.exception.parse_error.101] " prefix; it carries
-// the line and column.
-std::string ParseMessage(const json::parse_error& e) {
-  std::string s = e.what();
-  auto close = s.find("] ");
-  return close == std::string::npos ? s : s.substr(close + 2);
-}
-
-// Parses `text`; on failure sets "label: parse error at line L, column C: ...".
-bool ParseJson(std::string_view text, const std::string& label, json& doc, std::string& error) {
-  try {
-    doc = json::parse(text.data(), text.data() + text.size());
-    return true;
-  } catch (const json::parse_error& e) {
-    error = label + ": " + ParseMessage(e);
-    return false;
-  }
-}
-
-void CheckKeys(const json& obj, const std::string& label, const std::string& path,
-               std::initializer_list<const char*> allowed) {
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; });
-    if (known) continue;
-    std::string list;
-    for (const char* k : allowed) list += (list.empty() ? "" : ", ") + std::string(k);
-    Throw(label, JsonPathKey(path, it.key()), "unknown key " + Quoted(it.key()) + " (expected " + list + ")");
-  }
-}
-
-void CheckFormat(const json& doc, const std::string& label) {
-  auto it = doc.find("format");
-  if (it == doc.end()) Throw(label, "format", "missing (this loader reads format 1)");
-  if (!it->is_number_integer() || it->get<std::int64_t>() != kFormat)
-    Throw(label, "format", "unsupported format " + JsonBrief(*it) + " (this loader reads format 1)");
 }
 
 // A descendant of `root` by a '/'-separated path relative to it ("" is the root itself).
@@ -179,7 +123,7 @@ class FileBuild {
       if (!ParseJson(text, label_, doc, error)) return false;
       Build(doc, prefab);
       return true;
-    } catch (const BuildError& e) {
+    } catch (const ContentError& e) {
       error = e.message;
     } catch (const std::exception& e) {
       error = label_ + ": " + e.what();
@@ -247,7 +191,7 @@ class FileBuild {
     PrefabOutcome o = BuildPrefab(loader_, world_, prefabName, stack_);
     if (!o.node) {
       if (o.local) Throw(label_, prefabPath, o.error);
-      throw BuildError{o.error + " (in prefab " + Quoted(prefabName) + ", used at " + label_ + ": " + path + ")"};
+      throw ContentError{o.error + " (in prefab " + Quoted(prefabName) + ", used at " + label_ + ": " + path + ")"};
     }
     Node* inst;
     if (parent) {
@@ -400,7 +344,7 @@ class FileBuild {
     reader.SetAssetChecker([this](const std::string& name, const char* kind, std::string& message) {
       return CheckAsset(name, kind, message);
     });
-    if (!reader.Read(c)) throw BuildError{label_ + ": " + reader.Error()};
+    if (!reader.Read(c)) throw ContentError{label_ + ": " + reader.Error()};
     pending_.push_back({&c, &fields, path, std::move(keyPaths)});
   }
 
@@ -472,7 +416,7 @@ class FileBuild {
       reader.SetResolver([this](const json& value, RefSlot& slot, std::string& message) {
         return Resolve(value, slot, message);
       });
-      if (!reader.Read(*p.component)) throw BuildError{label_ + ": " + reader.Error()};
+      if (!reader.Read(*p.component)) throw ContentError{label_ + ": " + reader.Error()};
     }
   }
 
@@ -616,36 +560,6 @@ PrefabOutcome BuildPrefab(const SceneLoader& loader, World& world, const std::st
   return out;
 }
 
-// Reads and parses a content list file into `doc` (an object with the right format).
-bool ReadListFile(const fs::path& path, const std::string& label, json& doc, std::string& error) {
-  std::string text;
-  if (!ReadTextFile(path, text)) {
-    error = label + ": cannot open file";
-    return false;
-  }
-  if (!ParseJson(text, label, doc, error)) return false;
-  return true;
-}
-
-bool CheckListName(const json& j, const std::string& label, const std::string& path,
-                   std::map<std::string, std::string, std::less<>>& seen, std::string& error) {
-  if (!j.is_string() || j.get_ref<const std::string&>().empty()) {
-    error = label + ": " + path + ": expected a scene name, got " + JsonBrief(j);
-    return false;
-  }
-  const std::string& name = j.get_ref<const std::string&>();
-  if (name.find_first_of("/\\") != std::string::npos || name.front() == '.') {
-    error = label + ": " + path + ": " + Quoted(name) + " is not a plain scene name";
-    return false;
-  }
-  auto [it, fresh] = seen.emplace(name, path);
-  if (!fresh) {
-    error = label + ": " + path + ": " + Quoted(name) + " is listed twice (first at " + it->second + ")";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // --- SceneLoader ---
@@ -704,77 +618,6 @@ SceneBuilder MakeSceneBuilder(fs::path contentRoot) {
   return [loader](World& world, Scene& scene, std::string& error) {
     return loader->LoadSceneFile(world, scene, loader->ScenePath(scene.Name()), error);
   };
-}
-
-// --- content lists ---
-
-bool LoadBuildList(const fs::path& path, std::vector<std::string>& scenes, std::string& error) {
-  std::string label = path.generic_string();
-  json doc;
-  if (!ReadListFile(path, label, doc, error)) return false;
-  try {
-    if (!doc.is_object()) Throw(label, "", "expected an object {\"format\": 1, \"scenes\": [...]}");
-    CheckKeys(doc, label, "", {"format", "scenes"});
-    CheckFormat(doc, label);
-    auto list = doc.find("scenes");
-    if (list == doc.end()) Throw(label, "", "missing \"scenes\"");
-    if (!list->is_array() || list->empty()) Throw(label, "scenes", "expected a non-empty array of scene names");
-    std::vector<std::string> out;
-    std::map<std::string, std::string, std::less<>> seen;
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      if (!CheckListName((*list)[i], label, JsonPathIndex("scenes", i), seen, error)) return false;
-      out.push_back((*list)[i].get<std::string>());
-    }
-    scenes = std::move(out);
-    return true;
-  } catch (const BuildError& e) {
-    error = e.message;
-    return false;
-  }
-}
-
-bool LoadLevelList(const fs::path& path, std::vector<LevelListEntry>& levels, std::string& error) {
-  std::string label = path.generic_string();
-  json doc;
-  if (!ReadListFile(path, label, doc, error)) return false;
-  try {
-    if (!doc.is_object()) Throw(label, "", "expected an object {\"format\": 1, \"levels\": [...]}");
-    CheckKeys(doc, label, "", {"format", "levels"});
-    CheckFormat(doc, label);
-    auto list = doc.find("levels");
-    if (list == doc.end()) Throw(label, "", "missing \"levels\"");
-    if (!list->is_array() || list->empty()) Throw(label, "levels", "expected a non-empty array of levels");
-    std::vector<LevelListEntry> out;
-    std::map<std::string, std::string, std::less<>> seen;
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      const json& e = (*list)[i];
-      std::string ep = JsonPathIndex("levels", i);
-      LevelListEntry entry;
-      if (e.is_object()) {
-        CheckKeys(e, label, ep, {"name", "locked", "completed"});
-        auto name = e.find("name");
-        if (name == e.end()) Throw(label, ep, "a level needs a \"name\"");
-        if (!CheckListName(*name, label, JsonPathKey(ep, "name"), seen, error)) return false;
-        entry.name = name->get<std::string>();
-        for (auto [key, flag] : {std::pair{"locked", &entry.locked}, std::pair{"completed", &entry.completed}}) {
-          auto it = e.find(key);
-          if (it == e.end()) continue;
-          if (!it->is_boolean())
-            Throw(label, JsonPathKey(ep, key), "expected true or false, got " + JsonBrief(*it));
-          *flag = it->get<bool>();
-        }
-      } else {
-        if (!CheckListName(e, label, ep, seen, error)) return false;
-        entry.name = e.get<std::string>();
-      }
-      out.push_back(std::move(entry));
-    }
-    levels = std::move(out);
-    return true;
-  } catch (const BuildError& e) {
-    error = e.message;
-    return false;
-  }
 }
 
 }  // namespace engine

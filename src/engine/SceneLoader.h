@@ -1,4 +1,5 @@
-// Scene and prefab files (JSON, see docs/scene-format.md), the build list and the level list.
+// Scene and prefab files (JSON, see docs/scene-format.md). The build list and the level list are
+// read beside the level list service (engine/LevelList.h).
 //
 // Loading is all-or-nothing: a file is built into a scene that is not live yet, references are
 // resolved once the whole file exists, and on any fault the nodes built so far are removed again,
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/World.h"
 
@@ -47,20 +47,5 @@ class SceneLoader {
 // A scene builder for World::SetSceneBuilder: the scene's name is a build-list name, mapped to
 // contentRoot/scenes/NAME.json, or a path to a scene file.
 SceneBuilder MakeSceneBuilder(std::filesystem::path contentRoot);
-
-// The build list: {"format": 1, "scenes": ["logo", "boot", ...]}; build index = position.
-bool LoadBuildList(const std::filesystem::path& path, std::vector<std::string>& scenes, std::string& error);
-
-// One entry of the level list.
-struct LevelListEntry {
-  std::string name;
-  bool locked = false;
-  bool completed = false;
-  friend bool operator==(const LevelListEntry&, const LevelListEntry&) = default;
-};
-
-// The level list: {"format": 1, "levels": ["logo", {"name": "1a", "locked": true}, ...]}; entry k is the
-// scene with build index k. Flags default to unlocked and not completed.
-bool LoadLevelList(const std::filesystem::path& path, std::vector<LevelListEntry>& levels, std::string& error);
 
 }  // namespace engine

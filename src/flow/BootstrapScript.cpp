@@ -1,6 +1,7 @@
 // The boot component; for now only the marker that the game was booted.
 #include "flow/BootstrapScript.h"
 
+#include "engine/CachedInstance.h"
 #include "engine/World.h"
 
 engine::Handle<BootstrapScript> BootstrapScript::instance;
@@ -9,9 +10,4 @@ void BootstrapScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "allLevelNames", allLevelNames);
 }
 
-BootstrapScript* BootstrapScript::Get() {
-  engine::World* world = engine::World::Current();
-  if (!world) return nullptr;
-  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<BootstrapScript>();
-  return instance.Get();
-}
+BootstrapScript* BootstrapScript::Get() { return engine::CachedInstance(instance); }

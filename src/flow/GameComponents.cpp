@@ -2,6 +2,7 @@
 #include "flow/GameComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "engine/EngineComponents.h"
 #include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
 #include "cubes/ArrowsHelperGroup.h"

@@ -6,6 +6,7 @@
 #include "cubes/KostkaScript.h"
 #include "cubes/SideScript.h"
 #include "engine/Application.h"
+#include "engine/CachedInstance.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/LevelList.h"
@@ -55,12 +56,7 @@ void GameManagerScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "isLevelSolved", isLevelSolved);
 }
 
-GameManagerScript* GameManagerScript::Get() {
-  engine::World* world = engine::World::Current();
-  if (!world) return nullptr;
-  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<GameManagerScript>();
-  return instance.Get();
-}
+GameManagerScript* GameManagerScript::Get() { return engine::CachedInstance(instance); }
 
 namespace {
 template <class T>

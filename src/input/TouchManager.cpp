@@ -2,8 +2,10 @@
 #include "input/TouchManager.h"
 
 #include "cubes/KostkaScript.h"
+#include "cubes/MathHelper.h"
 #include "cubes/SideScript.h"
 #include "engine/Application.h"
+#include "engine/CachedInstance.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
@@ -16,10 +18,6 @@
 namespace {
 // Click threshold when no level controller is loaded (its default).
 constexpr float kDefaultClickSensitivity = 0.04f;
-
-float MovementDistance(engine::Vec3 a, engine::Vec3 b) {
-  return glm::length(engine::Vec2(a.x - b.x, a.y - b.y));
-}
 
 // The side on the parent of a press collider's node, when that side faces the camera.
 SideScript* ActiveSideOfParent(engine::Node* hitNode) {
@@ -46,12 +44,7 @@ void TouchManager::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "isTouchHeld", isTouchHeld);
 }
 
-TouchManager* TouchManager::Get() {
-  engine::World* world = engine::World::Current();
-  if (!world) return nullptr;
-  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<TouchManager>();
-  return instance.Get();
-}
+TouchManager* TouchManager::Get() { return engine::CachedInstance(instance); }
 
 void TouchManager::SetLiftingKlocek(bool state) {
   if (pillarRotatingCubeLiftLock) {
@@ -82,13 +75,7 @@ bool TouchManager::IsPointerOverUIObject() {
   return GetWorld()->Service<engine::Input>().IsPointerOverUi();
 }
 
-engine::Vec3 TouchManager::PointerViewport() const {
-  engine::World& world = *GetWorld();
-  const engine::Vec3 px = world.Service<engine::Input>().PointerPosition();
-  if (engine::Camera* cam = engine::Camera::Main(world)) return cam->ScreenToViewportPoint(px);
-  const engine::Screen& screen = world.Service<engine::Screen>();
-  return {px.x / static_cast<float>(screen.width), px.y / static_cast<float>(screen.height), 0.0f};
-}
+engine::Vec3 TouchManager::PointerViewport() const { return engine::PointerViewportPoint(*GetWorld()); }
 
 float TouchManager::ScreenDistance(engine::Vec3 worldPosition) const {
   engine::World& world = *GetWorld();
@@ -138,7 +125,7 @@ void TouchManager::Update() {
 
   // 8. Hold (the press frame included).
   if (input.PointerHeld()) {
-    const float d = MovementDistance(touchDownPosition, PointerViewport());
+    const float d = MathHelper::Distance2D(touchDownPosition, PointerViewport());
     const float click = ClickSensitivity();
     // 8.1 Moving cancels a pillar lift.
     if (foundPillarToLift && d >= click && klocekFoundToLift) {

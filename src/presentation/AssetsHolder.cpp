@@ -1,6 +1,7 @@
 // The level's registry of shared assets.
 #include "presentation/AssetsHolder.h"
 
+#include "engine/CachedInstance.h"
 #include "engine/World.h"
 
 engine::Handle<AssetsHolder> AssetsHolder::instance;
@@ -25,9 +26,4 @@ void AssetsHolder::Fields(engine::FieldVisitor& v) {
   engine::AssetField(v, "innerCubeMaterial3", innerCubeMaterial3, "material");
 }
 
-AssetsHolder* AssetsHolder::Get() {
-  engine::World* world = engine::World::Current();
-  if (!world) return nullptr;
-  if (!instance || instance->GetWorld() != world) instance = world->FindObjectOfType<AssetsHolder>();
-  return instance.Get();
-}
+AssetsHolder* AssetsHolder::Get() { return engine::CachedInstance(instance); }

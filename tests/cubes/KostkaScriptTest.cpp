@@ -1,5 +1,6 @@
-// Cube turning: the snap and limit tables, the X mirror of the snap, the drag step (travel,
-// smoothing, reversal, cues, pivot sense), quick flicks and the collision limits of families.
+// Cube turning: the overshoot a cube sets as it wakes, the snap and limit tables, the X mirror of
+// the snap, the drag step (travel, smoothing, reversal, cues, pivot sense), quick flicks and the
+// collision limits of families.
 #include "cubes/KostkaScript.h"
 
 #include "cubes/SideScript.h"
@@ -70,6 +71,21 @@ struct TurnWorld {
 };
 
 }  // namespace
+
+// Back-eased tweens copy the overshoot current when they are made; the level animator sets 2 and
+// every cube sets 0.9 as it wakes, so tweens made after a cube's creation calls ease with 0.9.
+TEST(KostkaWake, WakingSetsTheBackEaseOvershootToPointNine) {
+  World world;
+  world.Tweens().SetBackOvershoot(2.0f);  // the level animator's value
+  testsupport::BuiltCube cube = testsupport::BuildCube(world, {.activate = false});
+  EXPECT_FLOAT_EQ(world.Tweens().BackOvershoot(), 2.0f) << "a cube that has not woken leaves it alone";
+  cube.node->SetActive(true);
+  EXPECT_FLOAT_EQ(world.Tweens().BackOvershoot(), 0.9f) << "set in the creation calls, not on the first frame";
+
+  world.Tweens().SetBackOvershoot(2.0f);
+  testsupport::BuildCube(world, {.name = "Second"});
+  EXPECT_FLOAT_EQ(world.Tweens().BackOvershoot(), 0.9f) << "each cube sets it as it wakes";
+}
 
 TEST(KostkaSnap, DetectSnapAngleTable) {
   struct Case {

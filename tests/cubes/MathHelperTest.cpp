@@ -1,4 +1,4 @@
-// Rounding rule used by every direction comparison, and rotation about a pivot.
+// Rounding rule used by every direction comparison, rotation about a pivot, and the movement distance.
 #include "cubes/MathHelper.h"
 
 #include <gtest/gtest.h>
@@ -113,5 +113,24 @@ TEST(MathHelper, RotatePointAroundPivot) {
     EXPECT_NEAR(r.x, c.expected.x, 1e-5f) << Str(r);
     EXPECT_NEAR(r.y, c.expected.y, 1e-5f) << Str(r);
     EXPECT_NEAR(r.z, c.expected.z, 1e-5f) << Str(r);
+  }
+}
+
+// Movement distances of the pointer: straight-line in x and y, whatever z holds.
+TEST(MathHelper, Distance2DMeasuresXAndYOnly) {
+  struct Case {
+    Vec3 a, b;
+    float expected;
+    const char* why;
+  } cases[] = {
+      {{0.1f, 0.2f, 0}, {0.1f, 0.2f, 0}, 0.0f, "same point"},
+      {{0.0f, 0.0f, 0}, {0.3f, 0.4f, 0}, 0.5f, "diagonal: straight line, not the sum of the legs (0.7)"},
+      {{0.3f, 0.4f, 0}, {0.0f, 0.0f, 0}, 0.5f, "symmetric"},
+      {{0.5f, 0.5f, 7}, {0.5f, 0.54f, -3}, 0.04f, "z ignored"},
+      {{-0.2f, 0.1f, 0}, {0.1f, -0.3f, 0}, 0.5f, "negative coordinates"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_NEAR(MathHelper::Distance2D(c.a, c.b), c.expected, 1e-6f);
   }
 }

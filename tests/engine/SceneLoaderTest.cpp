@@ -9,6 +9,7 @@
 
 #include "engine/Assets.h"
 #include "engine/ComponentRegistry.h"
+#include "engine/LevelList.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateDump.h"
 #include "engine/StoreService.h"

@@ -1,7 +1,7 @@
 // The game's own executable, run headless as a player reproducing a turn would run it:
 //   quarterturn --headless --scene 1a
 //               --input tests/scenarios/scripts/drag_left_wall_right.json --dump out.json
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ TEST(BinaryScenario, HeadlessRunTurnsTheCubeAndDumpsTheSnappedState) {
   const fs::path exe = GameExecutable();
   if (!fs::exists(exe)) GTEST_SKIP() << "the game executable is not built: " << exe;
 
-  TempFolder temp;
+  testsupport::TempFolder temp;
   const fs::path dump = temp.path() / "out.json";
   std::string command = Quoted(exe) + " --headless --scene 1a";
   command += " --input " + Quoted(ScenarioScript("drag_left_wall_right.json"));
@@ -73,4 +73,4 @@ TEST(BinaryScenario, HeadlessRunTurnsTheCubeAndDumpsTheSnappedState) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

@@ -1,13 +1,22 @@
 // Cube families end to end: a member that orbits its head is stopped by its neighbour, on the
-// shipped family level, through scripted pointer input.
-#include "support/Scenario.h"
+// shipped family level, through scripted pointer input; and the generated N x N x N families the
+// benchmarks drag lay out as the shipped family and turn as one block.
+#include "scenario/CubeFamily.h"
+#include "scenario/Scenario.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 constexpr int kPressFrame = 15;
@@ -79,7 +88,10 @@ TEST(FamilyScenario, MemberOrbitsItsHeadWhereTheWayIsFree) {
       {"slice_free", 5, "Y_RIGHT", {0, 0, -kCubeLength}, 360},
   };
   const std::string side = "Level/Head/ArmA/KostkaA/Rotator/SideLeft";
-  const engine::Vec2 from = ViewportOf("slice_family", side);
+  std::string error;
+  const std::optional<engine::Vec2> at = ViewportOf("slice_family", side, error);
+  ASSERT_TRUE(at) << error;
+  const engine::Vec2 from = *at;
   for (const OrbitCase& c : cases) {
     SCOPED_TRACE(c.scene);
     const float rad = c.theta * 3.14159265f / 180.0f;
@@ -101,5 +113,71 @@ TEST(FamilyScenario, MemberOrbitsItsHeadWhereTheWayIsFree) {
   }
 }
 
+// World positions of every cube of a dump, sorted, for comparing layouts.
+std::vector<std::array<float, 3>> CubePlaces(const Dump& dump) {
+  std::vector<std::array<float, 3>> out;
+  for (const json* n : dump.NodesWith("KostkaScript")) {
+    const engine::Vec3 p = Dump::Position(*n);
+    out.push_back({std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000, std::round(p.z * 1000) / 1000});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(FamilyScenario, GeneratedFamilyOfTwoLaysOutAsTheShippedFamilyOfEight) {
+  testsupport::TempFolder folder;
+  const std::filesystem::path level = folder.path() / "family.json";
+  std::string error;
+  ASSERT_TRUE(WriteCubeFamilyLevel(2, level, error)) << error;
+  const ScenarioResult generated = RunEvents(level.string(), json::array(), 0.1);
+  const ScenarioResult shipped = RunEvents("slice_octet", json::array(), 0.1);
+  ASSERT_EQ(generated.exitCode, 0) << generated.err;
+  ASSERT_EQ(shipped.exitCode, 0) << shipped.err;
+  EXPECT_EQ(CubePlaces(generated.dump).size(), 8u);
+  EXPECT_EQ(CubePlaces(generated.dump), CubePlaces(shipped.dump));
+  EXPECT_EQ(generated.dump.Fields("Main Camera", "Camera")->at("orthographicSize"),
+            shipped.dump.Fields("Main Camera", "Camera")->at("orthographicSize"));
+}
+
+// A drag to the right on the front top member's top turns the whole family a quarter turn about
+// the axis the member chose: the head's node turns, every member keeps its grid place on it, and
+// every cube (the head included) knows the head as its family's.
+TEST(FamilyScenario, GeneratedFamiliesTurnAsOneBlock) {
+  for (int n : {1, 3}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    testsupport::TempFolder folder;
+    const std::filesystem::path level = folder.path() / "family.json";
+    std::string error;
+    ASSERT_TRUE(WriteCubeFamilyLevel(n, level, error)) << error;
+    const std::string member = CubeFamilyFrontTop(n);
+    const std::optional<engine::Vec2> from = ViewportOf(level.string(), member + "/Rotator/SideTop", error);
+    ASSERT_TRUE(from) << error;
+    std::vector<engine::Vec2> steps;
+    for (int i = 1; i <= 5; ++i) steps.push_back({0.025f * i, 0.0f});
+    const ScenarioResult r = RunEvents(level.string(), TouchEvents(*from, 0.5, steps), 2.0);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    ASSERT_EQ(r.dump.NodesWith("KostkaScript").size(), static_cast<std::size_t>(CubeFamilySize(n)));
+    const json* dragged = r.dump.Fields(member, "KostkaScript");
+    ASSERT_NE(dragged, nullptr);
+    const std::string axis = dragged->at("detectedRotationAxis").get<std::string>();
+    const json* head = r.dump.Node("Level/Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_LT(AngleBetween(Dump::Rotation(*head), QuarterTurn(axis)), 0.5f) << axis;
+    for (const json* cube : r.dump.NodesWith("KostkaScript")) {
+      const std::string path = cube->at("path").get<std::string>();
+      EXPECT_EQ(Dump::ComponentFields(*cube, "KostkaScript")->at("parentKostka"), "Level/Head:KostkaScript") << path;
+      if (path == "Level/Head") continue;
+      int x = 0, y = 0, z = 0;
+      ASSERT_EQ(std::sscanf(path.c_str(), "Level/Head/Kostka_%d_%d_%d", &x, &y, &z), 3) << path;
+      const engine::Vec3 p = Dump::LocalPosition(*cube);
+      EXPECT_NEAR(p.x, -kCubeLength * x, 1e-3f) << path;
+      EXPECT_NEAR(p.y, kCubeLength * y, 1e-3f) << path;
+      EXPECT_NEAR(p.z, -kCubeLength * z, 1e-3f) << path;
+    }
+    EXPECT_EQ(StaleFacings(r.dump), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

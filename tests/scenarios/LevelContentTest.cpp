@@ -1,10 +1,10 @@
 // The shipped level content, checked the way the game sees it: every scene of the build starts
 // headless, and every level carries the controllers, camera, lights and cube layout the turning
 // code relies on.
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 
 #include "engine/Assets.h"
-#include "engine/SceneLoader.h"
+#include "engine/LevelList.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 constexpr float kCubeLength = 3.25f;
@@ -196,4 +196,4 @@ TEST(LevelContent, EveryAssetNameResolves) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

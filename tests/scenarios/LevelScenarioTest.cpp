@@ -2,7 +2,7 @@
 // played, the hand-over of an unbooted level, arrows by build index, the development keys, the
 // level change after a solved level, the rotator button, a cube that cannot turn, the frame-rate
 // cap and flexible edge fills.
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 
 #include "engine/StoreService.h"
 #include "engine/World.h"
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 json Drag(const std::string& side, engine::Vec2 offset, double at = 0.5, double duration = 0.3) {
@@ -46,7 +46,7 @@ TEST(LevelScenario, EveryLevelRecordsItselfAsTheLastLevelWhenItStarts) {
 // A level opened without the boot flow (no boot component, as when a level scene is started on
 // its own) records itself and hands over to the studio logo scene at build index 0.
 TEST(LevelScenario, UnbootedLevelHandsOverToTheLogoScene) {
-  TempFolder data;
+  testsupport::TempFolder data;
   platform::HostConfig config;
   config.contentRoot = ContentRoot();
   config.dataDir = data.path();
@@ -321,4 +321,4 @@ TEST(LevelScenario, FlexibleEdgeFillsShowOnlyOnAllowedSeams) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

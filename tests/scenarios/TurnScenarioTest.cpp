@@ -1,6 +1,6 @@
 // Turning cubes end to end: scripted pointer input through the touch dispatcher, the sides and
 // the cubes of the shipped levels, judged by the state dump at the end of the run.
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 constexpr double kPressAt = 0.5;
@@ -268,4 +268,4 @@ TEST(TurnScenario, XTurnPastAQuarterTurnEndsAtNinetyAndAHundredth) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

@@ -1,4 +1,4 @@
-// Cube builder shared by the cube tests and benchmarks.
+// Cube builder shared by the cube and level-controller tests.
 #include "support/CubeFixture.h"
 
 #include "cubes/KostkaScript.h"

@@ -1,4 +1,4 @@
-// Builds cubes in code with the node layout levels use, for tests and benchmarks:
+// Builds cubes in code with the node layout levels use, for the unit tests:
 //
 //   <name>            KostkaScript (rotateTrans = Rotator)
 //     Rotator         the turning node

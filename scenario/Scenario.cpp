@@ -1,18 +1,17 @@
 // Scenario runs through the headless runner, and lookups in its state dumps.
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 
-#include "platform/GameHost.h"
+#include "platform/CommandLine.h"
 #include "platform/headless/HeadlessRunner.h"
-#include "support/TempFolder.h"
-
-#include <gtest/gtest.h>
+#include "scenario/LevelRun.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-namespace testsupport {
+namespace scenario {
 
 std::filesystem::path ContentRoot() { return QT_CONTENT_DIR; }
 
@@ -115,22 +114,26 @@ std::vector<std::string> Dump::Log() const { return json_.at("log").get<std::vec
 // --- runs ---
 
 ScenarioResult RunScenario(const ScenarioOptions& options) {
-  TempFolder temp;
+  ScenarioResult result;
+  platform::TempDir temp("qt-scenario-");
+  if (temp.Path().empty()) {
+    result.err = "cannot make a temporary folder";
+    return result;
+  }
   headless::RunOptions run;
   run.scene = options.scene;
   run.seconds = options.seconds;
   run.contentRoot = ContentRoot();
-  run.dataDir = (options.dataDir.empty() ? temp.path() / "data" : options.dataDir).string();
-  run.dumpFile = (temp.path() / "dump.json").string();
+  run.dataDir = (options.dataDir.empty() ? temp.Path() / "data" : options.dataDir).string();
+  run.dumpFile = (temp.Path() / "dump.json").string();
   if (options.events) {
-    const std::filesystem::path script = temp.path() / "input.json";
+    const std::filesystem::path script = temp.Path() / "input.json";
     std::ofstream(script) << json{{"events", *options.events}}.dump(2);
     run.inputFile = script.string();
   } else if (!options.input.empty()) {
     run.inputFile = options.input.string();
   }
 
-  ScenarioResult result;
   std::ostringstream out, err;
   result.exitCode = headless::RunHeadless(run, out, err);
   result.out = out.str();
@@ -156,20 +159,12 @@ ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, 
   return RunScenario(o);
 }
 
-engine::Vec2 ViewportOf(const std::string& scene, const std::string& nodePath) {
-  TempFolder temp;
-  platform::HostConfig config;
-  config.contentRoot = ContentRoot();
-  config.dataDir = temp.path();
-  platform::GameHost host(config);
-  std::string error;
-  engine::Vec2 v{-1, -1};
-  if (!host.LoadContent(error) || !host.Start(scene, error)) {
-    ADD_FAILURE() << error;
-    return v;
-  }
-  host.GetWorld().Step(static_cast<float>(kStep));
-  if (!host.NodeViewportPoint(nodePath, v)) ADD_FAILURE() << "no node " << nodePath << " in " << scene;
+std::optional<engine::Vec2> ViewportOf(const std::string& scene, const std::string& nodePath, std::string& error) {
+  LevelRun run;
+  if (!run.Start(scene, error)) return std::nullopt;
+  run.Step();
+  std::optional<engine::Vec2> v = run.ViewportOf(nodePath);
+  if (!v) error = "no node " + nodePath + " (or no main camera) in " + scene;
   return v;
 }
 
@@ -192,8 +187,7 @@ engine::Quat QuarterTurn(std::string_view axis) {
   if (axis == "X_DOWN") return engine::AngleAxis(-90, engine::vec3::right);
   if (axis == "Z_UP") return engine::AngleAxis(-90, engine::vec3::forward);
   if (axis == "Z_DOWN") return engine::AngleAxis(90, engine::vec3::forward);
-  ADD_FAILURE() << "no rotation axis " << axis;
-  return engine::QuatIdentity();
+  throw std::invalid_argument("no rotation axis " + std::string(axis));
 }
 
 std::vector<std::string> StaleFacings(const Dump& dump) {
@@ -230,4 +224,4 @@ json TouchEvents(engine::Vec2 start, double at, const std::vector<engine::Vec2>&
   return events;
 }
 
-}  // namespace testsupport
+}  // namespace scenario

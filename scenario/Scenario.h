@@ -1,7 +1,8 @@
 // Scenario runs: plays a level of the shipped content through the headless runner, in process,
 // with an input script, and hands back the parsed state dump with lookups for nodes, components,
 // poses, sound cues and stores. The scenario tests drive the game only through the real input
-// path (scripted pointer and keys) and judge it only by what the dump shows.
+// path (scripted pointer and keys) and judge it only by what the dump shows. Part of the scenario
+// library (qt_scenario) that the tests and the benchmarks share; it needs no test framework.
 #pragma once
 
 #include "engine/Math.h"
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace testsupport {
+namespace scenario {
 
 using nlohmann::json;
 
@@ -91,7 +92,8 @@ struct ScenarioResult {
   Dump dump;
 };
 
-// Runs the game headless at the runner's default step (1/30 s) and returns its final dump.
+// Runs the game headless at the runner's default step (1/30 s) and returns its final dump; the
+// dump file and, unless `dataDir` is given, the stores live in a fresh folder removed afterwards.
 ScenarioResult RunScenario(const ScenarioOptions& options);
 // Shorthands: a level with inline events, or with a script of tests/scenarios/scripts.
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds);
@@ -104,7 +106,8 @@ ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, 
 // (0, 0, -1) "Z_BACK", top (0, 1, 0) "Y_FRONT"); "BEHIND" for every other direction.
 std::string FacingOf(engine::Quat worldRotation);
 
-// A quarter turn about a rotation axis, in the axis's own sense, as a world rotation. Finger
+// A quarter turn about a rotation axis, in the axis's own sense, as a world rotation (throws
+// std::invalid_argument for a name that is no rotation axis). Finger
 // travel in a drag's first direction turns the pivot by -angle about up for Y_RIGHT, by +angle
 // about right for X_UP and by -angle about forward for Z_UP, and counts negative for Y_LEFT,
 // X_DOWN and Z_DOWN; the engine's positive angle turns clockwise seen from the axis's positive end.
@@ -117,9 +120,10 @@ std::vector<std::string> StaleFacings(const Dump& dump);
 // The angle between two rotations, degrees (0 .. 180).
 float AngleBetween(engine::Quat a, engine::Quat b);
 
-// Where a node of a level projects on the screen (viewport coordinates) once the level has
-// started, through the level's main camera. Fails the test when the scene or node is missing.
-engine::Vec2 ViewportOf(const std::string& scene, const std::string& nodePath);
+// Where a node of a level projects on the screen (viewport coordinates) after the level's first
+// frame, through the level's main camera; nullopt with a message when the scene cannot be
+// started or the node or the camera is missing.
+std::optional<engine::Vec2> ViewportOf(const std::string& scene, const std::string& nodePath, std::string& error);
 
 // Events of one touch: a press at `start` (viewport) at time `at`, then one pointer position per
 // frame at start + each offset, then, after `holdFrames` more frames, the release at the last
@@ -129,4 +133,4 @@ json TouchEvents(engine::Vec2 start, double at, const std::vector<engine::Vec2>&
 // The runner's fixed step.
 inline constexpr double kStep = 1.0 / 30.0;
 
-}  // namespace testsupport
+}  // namespace scenario

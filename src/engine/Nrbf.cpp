@@ -437,10 +437,11 @@ class StreamReader {
     return false;
   }
 
+  static std::string Count(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
   bool Need(std::size_t n, std::string_view what) {
     if (Left() >= n) return true;
-    return Fail(pos_, "truncated: " + std::string(what) + " needs " + std::to_string(n) +
-                          (n == 1 ? " byte, " : " bytes, ") + std::to_string(Left()) + " left");
+    return Fail(pos_, "truncated: " + std::string(what) + " needs " + Count(n) + ", " + std::to_string(Left()) + " left");
   }
 
   bool U8(std::uint8_t& v, std::string_view what) {
@@ -543,7 +544,7 @@ class StreamReader {
   }
 
   bool Finish() {
-    if (Left() != 0) return Fail(pos_, std::to_string(Left()) + " bytes after the message end");
+    if (Left() != 0) return Fail(pos_, Count(Left()) + " after the message end");
     if (!doc_.Find(doc_.root)) return Fail(1, "the root id " + std::to_string(doc_.root) + " names no object");
     for (const PendingCheck& check : pending_) {
       const auto& owner = std::get<ClassObject>(doc_.objects.at(check.owner));
@@ -752,8 +753,8 @@ class StreamReader {
   bool ReadValues(ObjectId id, const std::shared_ptr<const ClassInfo>& info, int depth) {
     // Every value takes at least one byte: a count the data cannot hold allocates nothing.
     if (info->members.size() > Left()) {
-      return Fail(pos_, "truncated: the " + std::to_string(info->members.size()) + " values of " + Quoted(info->name) +
-                            " need at least as many bytes, " + std::to_string(Left()) + " left");
+      return Fail(pos_, "truncated: the values of " + Quoted(info->name) + " need at least " +
+                            Count(info->members.size()) + ", " + std::to_string(Left()) + " left");
     }
     ClassObject object;
     object.info = info;

@@ -321,7 +321,15 @@ class StreamWriter {
     }
     if (info.members.size() > static_cast<std::size_t>(INT32_MAX)) return Fail(where + " has too many members");
     for (std::size_t i = 0; i < info.members.size(); ++i) {
-      const std::string problem = ValueProblem(doc_, info.members[i].type, object.values[i]);
+      const MemberType& t = info.members[i].type;
+      const bool known = t.binary == BinaryType::Primitive || t.binary == BinaryType::String ||
+                         t.binary == BinaryType::Class || t.binary == BinaryType::PrimitiveArray;
+      const bool hasPrimitive = t.binary == BinaryType::Primitive || t.binary == BinaryType::PrimitiveArray;
+      if (!known || (hasPrimitive && !IsSupportedPrimitive(static_cast<std::uint8_t>(t.primitive)))) {
+        return Fail(where + " (" + Quoted(info.name) + "), member " + Quoted(info.members[i].name) +
+                    ": a member type we cannot write");
+      }
+      const std::string problem = ValueProblem(doc_, t, object.values[i]);
       if (!problem.empty()) {
         return Fail(where + " (" + Quoted(info.name) + "), member " + Quoted(info.members[i].name) + ": " + problem);
       }
@@ -907,16 +915,16 @@ ClassObject ClassObject::Of(std::shared_ptr<const ClassInfo> info) {
   ClassObject object;
   if (info) {
     for (const MemberInfo& m : info->members) {
-      if (m.type.binary != BinaryType::Primitive) {
-        object.values.emplace_back(Null{});
-        continue;
+      Value v = Null{};
+      if (m.type.binary == BinaryType::Primitive) {
+        switch (m.type.primitive) {
+          case PrimitiveType::Boolean: v = false; break;
+          case PrimitiveType::Int32: v = std::int32_t{0}; break;
+          case PrimitiveType::Single: v = 0.0f; break;
+          case PrimitiveType::Double: v = 0.0; break;
+        }
       }
-      switch (m.type.primitive) {
-        case PrimitiveType::Boolean: object.values.emplace_back(false); break;
-        case PrimitiveType::Int32: object.values.emplace_back(std::int32_t{0}); break;
-        case PrimitiveType::Single: object.values.emplace_back(0.0f); break;
-        case PrimitiveType::Double: object.values.emplace_back(0.0); break;
-      }
+      object.values.push_back(v);
     }
   }
   object.info = std::move(info);

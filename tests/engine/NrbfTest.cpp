@@ -517,8 +517,12 @@ TEST(NrbfWrite, RefusesDocumentsThatCannotBeStreams) {
   noRoot.root = 5;
   Document zero = make({std::int32_t{1}, Null{}});
   zero.objects.emplace(0, std::string("z"));
+  Document int64;
+  int64.root = int64.Add(ClassObject::Of(
+      MakeClass("W", "L", {{"wide", MemberType::Of(static_cast<PrimitiveType>(9))}})));
   const Case cases[] = {
       {"root names nothing", noRoot, "the root id 5 names no object"},
+      {"primitive type we do not write", int64, "object 1 ('W'), member 'wide': a member type we cannot write"},
       {"object id 0", zero, "object id 0 is not allowed"},
       {"too few values", make({std::int32_t{1}}), "object 1 ('P') has 1 values for 2 members"},
       {"float in an Int32 member", make({1.0f, Null{}}),

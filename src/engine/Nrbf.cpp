@@ -449,7 +449,8 @@ class StreamReader {
 
   bool Need(std::size_t n, std::string_view what) {
     if (Left() >= n) return true;
-    return Fail(pos_, "truncated: " + std::string(what) + " needs " + Count(n) + ", " + std::to_string(Left()) + " left");
+    return Fail(pos_,
+                "truncated: " + std::string(what) + " needs " + Count(n) + ", " + std::to_string(Left()) + " left");
   }
 
   bool U8(std::uint8_t& v, std::string_view what) {

@@ -143,7 +143,8 @@ TEST(NrbfWrite, StringLengthsUseSevenBitGroups) {
 TEST(NrbfRoundTrip, PresetShapedRecordWithNestedClassesByReference) {
   const std::string lib = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
   const auto single = MemberType::Of(PrimitiveType::Single);
-  auto color = MakeClass("LightsData+ColorSerializer", lib, {{"r", single}, {"g", single}, {"b", single}, {"a", single}});
+  auto color =
+      MakeClass("LightsData+ColorSerializer", lib, {{"r", single}, {"g", single}, {"b", single}, {"a", single}});
   auto rotation =
       MakeClass("LightsData+QuaternionSerializer", lib, {{"x", single}, {"y", single}, {"z", single}, {"w", single}});
   const auto colorRef = MemberType::Class(color->name, lib);
@@ -389,7 +390,8 @@ TEST(NrbfRead, RefusesDamagedStreamsNamingTheOffset) {
        "t.bin: offset 22: the string length 100 past the end of the data"},
       {"string length out of range", end(Bytes().Header().U8(6).I32(1).U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).U8(0x0F)),
        "t.bin: offset 22: the length of the string is out of range"},
-      {"library id not positive", end(Bytes().Header().Library(0, "L")), "t.bin: offset 18: library id 0 is not positive"},
+      {"library id not positive", end(Bytes().Header().Library(0, "L")),
+       "t.bin: offset 18: library id 0 is not positive"},
       {"library declared twice", end(Bytes().Header().Library(2, "L").Library(2, "M")),
        "t.bin: offset 25: library id 2 declared twice"},
       {"undeclared library", end(Bytes().Header().U8(5).I32(1).Str("P").I32(0).I32(7)),
@@ -402,7 +404,8 @@ TEST(NrbfRead, RefusesDamagedStreamsNamingTheOffset) {
        end(Bytes().Header().Library(2, "L").U8(5).I32(1).Str("P").I32(2).Str("m").Str("m").U8(0).U8(0).U8(8).U8(8)
                .I32(2).I32(0).I32(0)),
        "t.bin: offset 37: member name 'm' appears twice in class 'P'"},
-      {"member type Object", end(OneMember(2, {}, {10})), "t.bin: offset 37: member 'm': unsupported member type 2 (Object)"},
+      {"member type Object", end(OneMember(2, {}, {10})),
+       "t.bin: offset 37: member 'm': unsupported member type 2 (Object)"},
       {"member primitive type Int64", end(OneMember(0, {9}, {0, 0, 0, 0, 0, 0, 0, 0})),
        "t.bin: offset 38: member 'm': unsupported primitive type 9 (Int64)"},
       {"Boolean member byte", end(OneMember(0, {1}, {2})),

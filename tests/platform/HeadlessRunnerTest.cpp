@@ -132,12 +132,18 @@ TEST(HeadlessRunner, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--frames", "12"}, nullptr},
       {{"--seconds", "0.5", "--dt", "0.02"}, nullptr},
       {{"--screen", "800x600", "--seed", "7"}, nullptr},
-      {{"--frames"}, "--frames needs a value"},
+      {{"--headless", "--dump", "-"}, nullptr},
+      {{"--frames"}, "--frames: missing value"},
       {{"--frames", "-3"}, "--frames"},
       {{"--dt", "0"}, "--dt"},
       {{"--screen", "800"}, "--screen"},
       {{"--seed", "x"}, "--seed"},
-      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"--dump", ""}, "--dump: empty value"},
+      {{"--data-dir", ""}, "--data-dir: empty value"},
+      {{"--input", ""}, "--input: empty value"},
+      {{"--dump", "--frames", "3"}, "--dump: missing value"},
+      {{"--mute"}, "--mute: not used with --headless"},
   };
   for (const auto& c : cases) {
     headless::RunOptions o;

@@ -28,9 +28,6 @@ namespace desktop {
 
 namespace {
 
-using platform::ParseInteger;
-using platform::ParseNumber;
-
 using Clock = std::chrono::steady_clock;
 
 // Keeps both buses muted whatever the game asks (--mute).
@@ -320,89 +317,29 @@ bool NoDisplay() {
   return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
 }
 
-void PrintDesktopHelp(std::ostream& out) {
-  out << "usage: quarterturn [options]\n"
-         "       quarterturn --screenshot FILE [--level NAME|PATH] [--input FILE] [--seconds S] [--geometry WxH]\n"
-         "       quarterturn --headless [options]   (see quarterturn --headless --help)\n"
-         "  --level NAME|PATH  start in this level (a build-list name such as 1a, or a scene file)\n"
-         "  --geometry WxH     window (or screenshot) size (default 1280x720)\n"
-         "  --fullscreen       fill the screen\n"
-         "  --windowed         in a window (the default)\n"
-         "  --mute             no sound (both the effects and the music)\n"
-         "  --data-dir DIR     where the saves live (default: $QUARTERTURN_DATA_DIR, else\n"
-         "                     $XDG_DATA_HOME/quarterturn, else ~/.local/share/quarterturn)\n"
-         "  --verbose          log the graphics driver, the save folder, the game's log and the frame rate\n"
-         "  --screenshot FILE  run the game offscreen at a fixed step and write the last frame as PNG\n"
-         "  --input FILE       apply this input script (docs/headless.md) instead of the mouse and keys;\n"
-         "                     in a window its times are seconds since the start\n"
-         "  --seconds S        with --screenshot: game time before the frame is taken (default 5);\n"
-         "                     in a window: quit after S seconds\n"
-         "  --seed N           seed of the game's random sources (default: random; 1 for screenshots)\n"
-         "  --no-frame-cap     draw as fast as possible, ignoring the game's frame rate (measuring)\n"
-         "  --help, --version\n";
-}
+void PrintDesktopHelp(std::ostream& out) { platform::PrintHelp(platform::Mode::Window, out); }
 
 bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--windowed") {
-      o.fullscreen = false;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--verbose" || a == "-v") {
-      o.verbose = true;
-    } else if (a == "--no-frame-cap") {
-      o.noFrameCap = true;
-    } else if (a == "--geometry") {
-      if (!value(v)) return false;
-      if (!platform::ParseSize(v, o.width, o.height, 16)) {
-        error = "--geometry: not a size WxH (16 to 16384 each): " + v;
-        return false;
-      }
-    } else if (a == "--level") {
-      if (!value(o.level)) return false;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return false;
-    } else if (a == "--input") {
-      if (!value(o.inputFile)) return false;
-    } else if (a == "--seconds") {
-      double s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber(v, s) || s < 0) {
-        error = "--seconds: not a duration: " + v;
-        return false;
-      }
-      o.seconds = s;
-    } else if (a == "--seed") {
-      long long n = 0;
-      if (!value(v)) return false;
-      if (!ParseInteger(v, n) || n < 0 || n > 0xffffffffLL) {
-        error = "--seed: not a seed: " + v;
-        return false;
-      }
-      o.seed = static_cast<std::uint32_t>(n);
-    } else {
-      error = "unknown option " + a + " (see --help)";
-      return false;
-    }
+  const platform::Mode mode = platform::ModeOf(args) == platform::Mode::Screenshot ? platform::Mode::Screenshot
+                                                                                    : platform::Mode::Window;
+  platform::ParsedOptions parsed;
+  if (!platform::ParseOptions(args, mode, parsed, error)) return false;
+  o.help = parsed.Has("--help");
+  o.version = parsed.Has("--version");
+  o.fullscreen = parsed.LastOf("--fullscreen", "--windowed") == "--fullscreen";
+  o.mute = parsed.Has("--mute");
+  o.verbose = parsed.Has("--verbose");
+  o.noFrameCap = parsed.Has("--no-frame-cap");
+  if (const auto* v = parsed.Get("--geometry")) {
+    o.width = v->width;
+    o.height = v->height;
   }
+  if (const auto* v = parsed.Get("--level")) o.level = v->text;
+  if (const auto* v = parsed.Get("--data-dir")) o.dataDir = v->text;
+  if (const auto* v = parsed.Get("--screenshot")) o.screenshot = v->text;
+  if (const auto* v = parsed.Get("--input")) o.inputFile = v->text;
+  if (const auto* v = parsed.Get("--seconds")) o.seconds = v->number;
+  if (const auto* v = parsed.Get("--seed")) o.seed = static_cast<std::uint32_t>(v->integer);
   return true;
 }
 

@@ -37,8 +37,10 @@ struct DesktopOptions {
   std::string inputFile;              // --input FILE: an input script instead of mouse and keys
 };
 
-// Parses the options (not "--headless"). False with a one-line message for bad arguments.
+// Reads the window's options, or the screenshot's when --screenshot is among them, from the
+// shared option table (platform/CommandLine.h). False with a one-line message for bad arguments.
 bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options, std::string& error);
+// The window's and the screenshot's options from the shared table.
 void PrintDesktopHelp(std::ostream& out);
 
 // Plays in a window, or writes a screenshot when options.screenshot is set. Exit status: 0

@@ -17,9 +17,6 @@
 
 namespace headless {
 
-using platform::ParseInteger;
-using platform::ParseNumber;
-
 namespace {
 
 nlohmann::json AudioCallsJson(engine::World& world) {
@@ -52,92 +49,24 @@ nlohmann::json StoreJson(engine::IntStore& store) {
 
 }  // namespace
 
-void PrintHeadlessHelp(std::ostream& out) {
-  out << "usage: quarterturn --headless [options]\n"
-         "  --scene NAME|PATH  start in this scene as a booted game would (default: build index 0)\n"
-         "  --frames N         stop after N frames\n"
-         "  --seconds S        stop after S seconds of run time (default 10)\n"
-         "  --dt S             the fixed step in seconds (default 1/30)\n"
-         "  --input FILE       apply this input script\n"
-         "  --dump FILE        write the state dump here when the run ends (- for standard output)\n"
-         "  --data-dir DIR     where the stores live (default: a fresh temporary folder)\n"
-         "  --seed N           seed of every random source (default 1)\n"
-         "  --screen WxH       the screen size the camera and the pointer use (default 1280x720)\n"
-         "  --help, --version\n";
-}
+void PrintHeadlessHelp(std::ostream& out) { platform::PrintHelp(platform::Mode::Headless, out); }
 
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--headless") {
-      // already chosen
-    } else if (a == "--scene") {
-      if (!value(o.scene)) return false;
-      if (o.scene.empty()) {
-        error = "--scene needs a scene name or file";
-        return false;
-      }
-    } else if (a == "--frames") {
-      long long n = 0;
-      if (!value(v)) return false;
-      if (!ParseInteger(v, n) || n < 0) {
-        error = "--frames: not a frame count: " + v;
-        return false;
-      }
-      o.frames = n;
-    } else if (a == "--seconds") {
-      double s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber(v, s) || s < 0) {
-        error = "--seconds: not a duration: " + v;
-        return false;
-      }
-      o.seconds = s;
-    } else if (a == "--dt") {
-      double s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber(v, s) || s <= 0 || s > 1) {
-        error = "--dt: not a step in seconds (0 < dt <= 1): " + v;
-        return false;
-      }
-      o.dt = s;
-    } else if (a == "--input") {
-      if (!value(o.inputFile)) return false;
-    } else if (a == "--dump") {
-      if (!value(o.dumpFile)) return false;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--seed") {
-      long long n = 0;
-      if (!value(v)) return false;
-      if (!ParseInteger(v, n) || n < 0 || n > 0xffffffffLL) {
-        error = "--seed: not a seed: " + v;
-        return false;
-      }
-      o.seed = static_cast<std::uint32_t>(n);
-    } else if (a == "--screen") {
-      if (!value(v)) return false;
-      if (!platform::ParseSize(v, o.screenWidth, o.screenHeight)) {
-        error = "--screen: not a size WxH: " + v;
-        return false;
-      }
-    } else {
-      error = "unknown option " + a + " (see --help)";
-      return false;
-    }
+  platform::ParsedOptions parsed;
+  if (!platform::ParseOptions(args, platform::Mode::Headless, parsed, error)) return false;
+  o.help = parsed.Has("--help");
+  o.version = parsed.Has("--version");
+  if (const auto* v = parsed.Get("--scene")) o.scene = v->text;
+  if (const auto* v = parsed.Get("--frames")) o.frames = v->integer;
+  if (const auto* v = parsed.Get("--seconds")) o.seconds = v->number;
+  if (const auto* v = parsed.Get("--dt")) o.dt = v->number;
+  if (const auto* v = parsed.Get("--input")) o.inputFile = v->text;
+  if (const auto* v = parsed.Get("--dump")) o.dumpFile = v->text;
+  if (const auto* v = parsed.Get("--data-dir")) o.dataDir = v->text;
+  if (const auto* v = parsed.Get("--seed")) o.seed = static_cast<std::uint32_t>(v->integer);
+  if (const auto* v = parsed.Get("--screen")) {
+    o.screenWidth = v->width;
+    o.screenHeight = v->height;
   }
   return true;
 }

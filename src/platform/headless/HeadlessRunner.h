@@ -27,12 +27,14 @@ struct RunOptions {
   bool version = false;
 };
 
-// Parses the options after "--headless". False with a one-line message for bad arguments.
+// Reads the headless runner's options from the shared option table (platform/CommandLine.h);
+// "--headless" itself may stand among them. False with a one-line message for bad arguments.
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& options, std::string& error);
 
 // Frames the run lasts: --frames, else --seconds (default 10) divided by the step.
 long long FrameBudget(const RunOptions& options);
 
+// The headless options from the shared table.
 void PrintHeadlessHelp(std::ostream& out);
 
 // Runs the game. Exit status: 0 normal end (also when the game asked to quit), 2 bad input

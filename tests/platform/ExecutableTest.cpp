@@ -1,0 +1,214 @@
+// The game executable run as a user runs it, in all three modes: bad option values, how it
+// refuses what it cannot do, and its exit statuses.
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path GameBinary() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "quarterturn";
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+struct Outcome {
+  bool exited = false;   // ended by itself (not killed by the test's time limit)
+  int status = -1;       // exit status, or 128 + signal when a signal ended it
+  double seconds = 0;    // from the start (or from Signal) to the end
+  std::string out, err;
+};
+
+using EnvChanges = std::map<std::string, std::optional<std::string>>;  // nullopt: unset
+
+// The game started with `args` and the test's environment changed by `env`; standard output
+// and error go to files in a folder of its own.
+class GameProcess {
+ public:
+  GameProcess(const std::vector<std::string>& args, const EnvChanges& env = {}) {
+    std::vector<std::string> argv{GameBinary().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envp;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      if (!env.count(entry.substr(0, entry.find('=')))) envp.push_back(entry);
+    }
+    for (const auto& [name, value] : env) {
+      if (value) envp.push_back(name + "=" + *value);
+    }
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : envp) e.push_back(s.data());
+    e.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    start_ = std::chrono::steady_clock::now();
+  }
+  ~GameProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    Reaped(status);
+    return false;
+  }
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+    start_ = std::chrono::steady_clock::now();
+  }
+  // Waits up to `limit` seconds; past that the process is killed and `exited` is false.
+  Outcome Wait(double limit) {
+    const auto deadline = start_ + std::chrono::duration<double>(limit);
+    while (pid_ > 0 && Running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      outcome_.exited = false;
+    }
+    outcome_.out = ReadAll(OutPath());
+    outcome_.err = ReadAll(ErrPath());
+    return outcome_;
+  }
+
+ private:
+  fs::path OutPath() const { return dir_.path() / "stdout"; }
+  fs::path ErrPath() const { return dir_.path() / "stderr"; }
+  void Reaped(int status) {
+    pid_ = -1;
+    outcome_.exited = true;
+    outcome_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    outcome_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  testsupport::TempFolder dir_;
+  pid_t pid_ = -1;
+  std::chrono::steady_clock::time_point start_;
+  Outcome outcome_;
+};
+
+Outcome RunGame(const std::vector<std::string>& args, const EnvChanges& env = {}, double limit = 20) {
+  GameProcess p(args, env);
+  EXPECT_TRUE(p.Started());
+  return p.Wait(limit);
+}
+
+// The window and screenshot modes exist only in builds with the desktop front end.
+bool HasDesktop() {
+  static const bool has = RunGame({"--help"}).out.find("--screenshot FILE") != std::string::npos;
+  return has;
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// A content folder with one empty scene, so runs start fast.
+struct TinyContent {
+  testsupport::TempFolder dir;
+  TinyContent() {
+    Write(dir.path() / "build.json", R"({"format": 1, "scenes": ["empty"]})");
+    Write(dir.path() / "levels.json", R"({"format": 1, "levels": ["empty"]})");
+    Write(dir.path() / "scenes/empty.json", R"({"format": 1, "name": "empty", "nodes": [{"name": "Lonely"}]})");
+  }
+  EnvChanges Env() const { return {{"QUARTERTURN_CONTENT_DIR", dir.path().string()}}; }
+};
+
+}  // namespace
+
+TEST(Executable, BadValuesExitWithTwoAndOneLineNamingTheFlagInEveryMode) {
+  ASSERT_TRUE(fs::exists(GameBinary())) << GameBinary();
+  TinyContent content;
+  testsupport::TempFolder work;
+  const std::string shot = (work.path() / "shot.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the whole of standard error
+    bool desktop;      // needs the window or screenshot mode
+  } cases[] = {
+      {{"--headless", "--frames", "1", "--dump", ""}, "quarterturn: --dump: empty value\n", false},
+      {{"--headless", "--frames", "1", "--data-dir", ""}, "quarterturn: --data-dir: empty value\n", false},
+      {{"--headless", "--frames"}, "quarterturn: --frames: missing value\n", false},
+      {{"--headless", "--seconds", "soon"}, "quarterturn: --seconds: not a number: soon\n", false},
+      {{"--data-dir", "", "--seconds", "1"}, "quarterturn: --data-dir: empty value\n", true},
+      {{"--level", "", "--seconds", "1"}, "quarterturn: --level: empty value\n", true},
+      {{"--seconds", "soon"}, "quarterturn: --seconds: not a number: soon\n", true},
+      {{"--screenshot", shot, "--input", ""}, "quarterturn: --input: empty value\n", true},
+      {{"--screenshot", shot, "--seconds", "soon"}, "quarterturn: --seconds: not a number: soon\n", true},
+      {{"--screenshot", ""}, "quarterturn: --screenshot: empty value\n", true},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "'" + a + "' ";
+    SCOPED_TRACE(joined);
+    if (c.desktop && !HasDesktop()) continue;
+    const Outcome r = RunGame(c.args, content.Env());
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.line);
+  }
+  EXPECT_FALSE(fs::exists(shot));
+}
+
+TEST(Executable, HelpComesFromTheOptionTable) {
+  const Outcome headless = RunGame({"--headless", "--help"});
+  EXPECT_EQ(headless.status, 0);
+  EXPECT_NE(headless.out.find("  --dump FILE"), std::string::npos) << headless.out;
+  EXPECT_EQ(headless.out.find("--mute"), std::string::npos) << headless.out;
+  if (!HasDesktop()) return;
+  for (const char* h : {"--help", "-h"}) {
+    const Outcome window = RunGame({h});
+    EXPECT_EQ(window.status, 0) << h;
+    EXPECT_NE(window.out.find("  -v, --verbose"), std::string::npos) << window.out;
+    EXPECT_EQ(window.out.find("--dump"), std::string::npos) << window.out;
+  }
+  (void)Lines;
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,4 +157,62 @@ TEST(CommandLine, HelpListsExactlyTheOptionsOfItsMode) {
   }
   EXPECT_NE(window.find("--screenshot FILE"), std::string::npos);
   EXPECT_NE(window.find("[window only]"), std::string::npos);
+}
+
+namespace {
+
+std::vector<std::string> TableRows(const std::string& file) {
+  std::ifstream in(std::string(QT_SOURCE_DIR) + "/docs/" + file);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("| `")) rows.push_back(line);
+  }
+  return rows;
+}
+
+// The row whose first cell names the option ("`--seed N`", "`--help`, `-h`"), or empty.
+std::string RowOf(const std::vector<std::string>& rows, const platform::OptionSpec& spec) {
+  const std::string name(spec.name);
+  for (const std::string& row : rows) {
+    const std::string first = row.substr(0, row.find(" | ", 2));
+    if (first.find("`" + name + "`") != std::string::npos || first.find("`" + name + " ") != std::string::npos) {
+      return row;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(CommandLine, TheDocsListEveryOptionWithItsAliasAndModes) {
+  const auto desktop = TableRows("desktop.md");
+  const auto headless = TableRows("headless.md");
+  ASSERT_FALSE(desktop.empty());
+  ASSERT_FALSE(headless.empty());
+  for (const auto& spec : platform::OptionTable()) {
+    const std::string name(spec.name);
+    SCOPED_TRACE(name);
+    const std::string alias = spec.alias ? std::string("`-") + spec.alias + "`" : "";
+    if (spec.modes & platform::kHeadlessMode && name != "--headless") {
+      const std::string row = RowOf(headless, spec);
+      ASSERT_FALSE(row.empty()) << "not in docs/headless.md";
+      if (spec.alias) {
+        EXPECT_NE(row.find(alias), std::string::npos) << row;
+      }
+    }
+    if (spec.modes & (platform::kWindowMode | platform::kScreenshotMode) || name == "--headless") {
+      const std::string row = RowOf(desktop, spec);
+      ASSERT_FALSE(row.empty()) << "not in docs/desktop.md";
+      if (spec.alias) {
+        EXPECT_NE(row.find(alias), std::string::npos) << row;
+      }
+      // The last cell lists the modes, in the table's order.
+      std::string modes;
+      for (Mode mode : kModes) {
+        if (spec.modes & platform::ModeBit(mode)) modes += (modes.empty() ? "" : ", ") + std::string(ModeName(mode));
+      }
+      const std::string last = row.substr(row.rfind(" | ", row.size() - 3) + 3);
+      EXPECT_EQ(last, modes + " |");
+    }
+  }
 }

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <system_error>
 
 namespace platform {
@@ -28,10 +28,11 @@ constexpr std::array kOptions = {
     OptionSpec{"--scene", 0, "NAME|PATH", ValueKind::Text, kHeadlessMode,
                "start in this scene as a booted game would (default: build index 0)"},
     OptionSpec{"--frames", 0, "N", ValueKind::FrameCount, kHeadlessMode,
-               "stop after N frames"},
+               "stop after N frames (at most 1000000000)"},
     OptionSpec{"--seconds", 0, "S", ValueKind::Seconds, kEveryMode,
                "how long the game runs: run time with --headless (default 10 without --frames),\n"
-               "game time before the frame with --screenshot (default 5), wall time in a window"},
+               "game time before the frame with --screenshot (default 5), wall time in a window;\n"
+               "a fixed-step run (--headless, --screenshot) lasts at most 1000000000 frames"},
     OptionSpec{"--dt", 0, "S", ValueKind::Step, kHeadlessMode,
                "the fixed step in seconds, more than 0 and at most 1 (default 1/30)"},
     OptionSpec{"--input", 0, "FILE", ValueKind::Path, kEveryMode,
@@ -88,7 +89,7 @@ bool ReadValue(const OptionSpec& spec, const std::string& text, OptionValue& v, 
       return true;
     case ValueKind::FrameCount:
     case ValueKind::Seed: {
-      const long long top = spec.kind == ValueKind::Seed ? 0xffffffffLL : LLONG_MAX;
+      const long long top = spec.kind == ValueKind::Seed ? 0xffffffffLL : kMaxRunFrames;
       if (!ParseInteger(text, v.integer)) {
         // A number too long for 64 bits is still a whole number, just far out of range.
         const bool digits = text.find_first_not_of("-0123456789") == std::string::npos &&
@@ -251,6 +252,31 @@ void PrintHelp(Mode mode, std::ostream& out) {
     }
   }
   out << "Exit status: 0 normal end, 1 failure, 2 bad arguments or content.\n";
+}
+
+std::optional<long long> RunFramesFor(double seconds, double dt) {
+  const double quotient = seconds / dt;
+  // Compared as doubles first: a quotient past the limit (or not a number) must never reach the
+  // integer conversion.
+  if (!(quotient <= static_cast<double>(kMaxRunFrames) + 1.0)) return std::nullopt;
+  const double frames = std::max(0.0, std::ceil(quotient - 1e-9));
+  if (frames > static_cast<double>(kMaxRunFrames)) return std::nullopt;
+  return static_cast<long long>(frames);
+}
+
+bool CheckRunLength(const ParsedOptions& options, double defaultSeconds, double dt, std::string& error) {
+  if (options.Has("--frames")) return true;
+  const OptionValue* seconds = options.Get("--seconds");
+  const double s = seconds ? seconds->number : defaultSeconds;
+  if (RunFramesFor(s, dt)) return true;
+  // Blame the option that made the run too long: the length when given, else the step.
+  const OptionValue* step = options.Get("--dt");
+  std::ostringstream text;
+  text << (seconds || !step ? "--seconds" : "--dt") << ": too long a run: " << (seconds ? seconds->text : std::to_string(s))
+       << " s at a step of " << (step ? step->text : std::to_string(dt)) << " s is more than " << kMaxRunFrames
+       << " frames";
+  error = text.str();
+  return false;
 }
 
 bool ParseNumber(const std::string& text, double& out) {

@@ -29,7 +29,7 @@ enum class ValueKind {
   Switch,      // takes no value
   Text,        // any non-empty text (a scene name or file)
   Path,        // a non-empty path
-  FrameCount,  // a whole number, 0 or more
+  FrameCount,  // a whole number from 0 to kMaxRunFrames
   Seconds,     // a finite number of seconds, 0 or more
   Step,        // a number of seconds, more than 0 and at most 1
   Seed,        // a whole number from 0 to 4294967295
@@ -83,6 +83,17 @@ bool ParseOptions(const std::vector<std::string>& args, Mode mode, ParsedOptions
 // Usage lines and every option the mode takes, from the table. The window's help covers
 // screenshots too and marks options only one of the two takes.
 void PrintHelp(Mode mode, std::ostream& out);
+
+// The longest run a fixed-step front end makes (the headless runner, screenshots).
+inline constexpr long long kMaxRunFrames = 1'000'000'000;
+// Frames a run of `seconds` at the step `dt` lasts: every frame that starts before `seconds`.
+// Nullopt when that is more than kMaxRunFrames (or not a number).
+std::optional<long long> RunFramesFor(double seconds, double dt);
+
+// For the fixed-step modes: false with a one-line message naming --seconds (or --dt) when the
+// run those options ask for (`defaultSeconds` without --seconds) is longer than kMaxRunFrames.
+// A run given in --frames is checked by the table already.
+bool CheckRunLength(const ParsedOptions& options, double defaultSeconds, double dt, std::string& error);
 
 // A finite number written in full (no trailing characters).
 bool ParseNumber(const std::string& text, double& out);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,8 +69,8 @@ TEST(CommandLine, ValuesAreCheckedByKind) {
       {{"--frames", "12"}, "ok"},
       {{"--frames", "x"}, "--frames: not a whole number: x"},
       {{"--frames", "1.5"}, "--frames: not a whole number: 1.5"},
-      {{"--frames", "-3"}, "--frames: out of range (0 to 9223372036854775807): -3"},
-      {{"--frames", "99999999999999999999999"}, "--frames: out of range (0 to 9223372036854775807): 99999999999999999999999"},
+      {{"--frames", "-3"}, "--frames: out of range (0 to 1000000000): -3"},
+      {{"--frames", "99999999999999999999999"}, "--frames: out of range (0 to 1000000000): 99999999999999999999999"},
       {{"--seed", "4294967295"}, "ok"},
       {{"--seed", "4294967296"}, "--seed: out of range (0 to 4294967295): 4294967296"},
       {{"--seconds", "0"}, "ok"},
@@ -214,5 +215,27 @@ TEST(CommandLine, TheDocsListEveryOptionWithItsAliasAndModes) {
       const std::string last = row.substr(row.rfind(" | ", row.size() - 3) + 3);
       EXPECT_EQ(last, modes + " |");
     }
+  }
+}
+
+TEST(CommandLine, RunLengthsInFramesNeverOverflow) {
+  struct Case {
+    double seconds, dt;
+    std::optional<long long> frames;
+  } cases[] = {
+      {10, 1.0 / 30, 300},
+      {0.5, 0.02, 25},
+      {0, 1.0 / 30, 0},
+      {0.01, 1.0 / 30, 1},  // a frame that starts before the end counts
+      {1e9 / 30, 1.0 / 30, platform::kMaxRunFrames},
+      {1e9 / 30 + 1, 1.0 / 30, std::nullopt},
+      {3e17, 1.0 / 30, std::nullopt},
+      {3.1e17, 1.0 / 30, std::nullopt},
+      {1e20, 1.0 / 30, std::nullopt},
+      {1, 1e-300, std::nullopt},
+      {1e308, 1e-10, std::nullopt},  // the quotient is infinite
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::RunFramesFor(c.seconds, c.dt), c.frames) << c.seconds << " / " << c.dt;
   }
 }

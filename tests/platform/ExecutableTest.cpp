@@ -184,6 +184,15 @@ TEST(Executable, BadValuesExitWithTwoAndOneLineNamingTheFlagInEveryMode) {
       {{"--screenshot", shot, "--input", ""}, "quarterturn: --input: empty value\n", true},
       {{"--screenshot", shot, "--seconds", "soon"}, "quarterturn: --seconds: not a number: soon\n", true},
       {{"--screenshot", ""}, "quarterturn: --screenshot: empty value\n", true},
+      {{"--headless", "--seconds", "3.1e17"},
+       "quarterturn: --seconds: too long a run: 3.1e17 s at a step of 0.033333 s is more than 1000000000 frames\n",
+       false},
+      {{"--headless", "--seconds", "3e17"},
+       "quarterturn: --seconds: too long a run: 3e17 s at a step of 0.033333 s is more than 1000000000 frames\n",
+       false},
+      {{"--screenshot", shot, "--seconds", "1e20"},
+       "quarterturn: --seconds: too long a run: 1e20 s at a step of 0.033333 s is more than 1000000000 frames\n",
+       true},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -2,6 +2,7 @@
 // on a small content folder written by the test.
 #include "engine/ComponentRegistry.h"
 #include "engine/Input.h"
+#include "platform/CommandLine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "support/TempFolder.h"
 
@@ -144,6 +145,16 @@ TEST(HeadlessRunner, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--input", ""}, "--input: empty value"},
       {{"--dump", "--frames", "3"}, "--dump: missing value"},
       {{"--mute"}, "--mute: not used with --headless"},
+      // Runs longer than a billion frames are refused rather than overflowing the frame count.
+      {{"--seconds", "33333333.3"}, nullptr},
+      {{"--frames", "1000000000"}, nullptr},
+      {{"--frames", "1000000001"}, "--frames: out of range (0 to 1000000000)"},
+      {{"--seconds", "3e17"}, "--seconds: too long a run: 3e17 s"},
+      {{"--seconds", "3.1e17"}, "--seconds: too long a run: 3.1e17 s"},
+      {{"--seconds", "1e20"}, "--seconds: too long a run"},
+      {{"--seconds", "1e300", "--dt", "1e-300"}, "--seconds: too long a run"},
+      {{"--dt", "1e-9"}, "--dt: too long a run: 10"},
+      {{"--dt", "1e-9", "--frames", "5"}, nullptr},
   };
   for (const auto& c : cases) {
     headless::RunOptions o;
@@ -161,6 +172,10 @@ TEST(HeadlessRunner, OptionsAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(headless::FrameBudget(o), 25);
   o.frames = 4;
   EXPECT_EQ(headless::FrameBudget(o), 4);
+  o.frames.reset();
+  o.seconds = 3.1e17;
+  o.dt = 1.0 / 30.0;
+  EXPECT_EQ(headless::FrameBudget(o), platform::kMaxRunFrames);  // never wraps, even unchecked
 }
 
 TEST(HeadlessRunner, DumpHoldsTheContractFields) {

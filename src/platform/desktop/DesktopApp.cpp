@@ -340,6 +340,10 @@ bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
   if (const auto* v = parsed.Get("--input")) o.inputFile = v->text;
   if (const auto* v = parsed.Get("--seconds")) o.seconds = v->number;
   if (const auto* v = parsed.Get("--seed")) o.seed = static_cast<std::uint32_t>(v->integer);
+  if (mode == platform::Mode::Screenshot) {
+    const ScreenshotRequest defaults;
+    return platform::CheckRunLength(parsed, defaults.seconds, defaults.dt, error);
+  }
   return true;
 }
 
@@ -404,6 +408,12 @@ ImageRgba OffscreenRenderer::Render(engine::World& world) {
 }
 
 int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string& error, std::ostream& log) {
+  const std::optional<long long> runFrames = platform::RunFramesFor(r.seconds, r.dt);
+  if (!runFrames) {
+    error = "--seconds: too long a run: more than " + std::to_string(platform::kMaxRunFrames) + " frames";
+    return 2;
+  }
+  const long long frames = *runFrames;
   headless::InputScript script;
   if (!r.inputFile.empty()) {
     headless::InputScriptResult parsed = headless::LoadInputScript(r.inputFile);
@@ -456,7 +466,6 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
     if (!host.NodeViewportPoint(path, v)) return std::nullopt;
     return v;
   };
-  const long long frames = static_cast<long long>(std::ceil(r.seconds / r.dt - 1e-9));
   bool captured = false;
   auto& app = world.Service<engine::Application>();
   for (long long frame = 0; frame < frames; ++frame) {

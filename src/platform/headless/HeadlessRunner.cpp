@@ -10,6 +10,7 @@
 #include "platform/GameHost.h"
 #include "platform/headless/InputScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -68,13 +69,12 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
     o.screenWidth = v->width;
     o.screenHeight = v->height;
   }
-  return true;
+  return platform::CheckRunLength(parsed, kDefaultSeconds, o.dt, error);
 }
 
 long long FrameBudget(const RunOptions& o) {
-  if (o.frames) return *o.frames;
-  double seconds = o.seconds.value_or(10.0);
-  return static_cast<long long>(std::ceil(seconds / o.dt - 1e-9));
+  if (o.frames) return std::min(*o.frames, platform::kMaxRunFrames);
+  return platform::RunFramesFor(o.seconds.value_or(kDefaultSeconds), o.dt).value_or(platform::kMaxRunFrames);
 }
 
 int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {

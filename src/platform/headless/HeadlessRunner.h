@@ -11,6 +11,9 @@
 
 namespace headless {
 
+// Run time when neither --frames nor --seconds is given.
+inline constexpr double kDefaultSeconds = 10.0;
+
 struct RunOptions {
   std::string scene;                 // empty: the normal start at build index 0
   std::optional<long long> frames;   // stop after this many frames
@@ -31,7 +34,8 @@ struct RunOptions {
 // "--headless" itself may stand among them. False with a one-line message for bad arguments.
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& options, std::string& error);
 
-// Frames the run lasts: --frames, else --seconds (default 10) divided by the step.
+// Frames the run lasts: --frames, else --seconds (default 10) divided by the step; never more
+// than platform::kMaxRunFrames (ParseRunOptions refuses longer runs).
 long long FrameBudget(const RunOptions& options);
 
 // The headless options from the shared table.

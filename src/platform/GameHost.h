@@ -35,6 +35,12 @@ class GameHost {
   // surviving scene changes. False with a message when the scene cannot be loaded.
   bool Start(const std::string& scene, std::string& error);
 
+  // True when `scene` names a scene Start can load: a build-list name, a scene file in the
+  // content's scenes folder, or a .json file. Otherwise false with a message naming what was
+  // given and why it was refused ("level.txt: not a .json scene file", "maps: is a folder, not a
+  // scene file", "nope: no such file or scene name"). Call after LoadContent.
+  bool CheckSceneArgument(const std::string& scene, std::string& error) const;
+
   // Sets the screen size the cameras, the pointer and the interface use.
   void SetScreenSize(int width, int height);
 

@@ -229,13 +229,21 @@ TEST(HeadlessRunner, ScriptedPressDragReleaseReachesTheGame) {
 TEST(HeadlessRunner, BadContentAndScriptsExitWithTwoNamingTheFile) {
   Content content;
   Write(content.Root() / "scenes/broken.json", R"({"format": 1, "nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+  Write(content.Root() / "level.txt", R"({"format": 1, "name": "txt", "nodes": []})");
+  std::filesystem::create_directories(content.Root() / "odd.json");
   struct Case {
     std::vector<std::string> args;
     std::string script;
     std::vector<std::string> expect;  // pieces of the message
+    std::string absent = {};          // a file nobody named
   } cases[] = {
-      {{"--scene", "missing"}, "", {"missing"}},
+      {{"--scene", "missing"}, "", {"missing: no such file or scene name"}},
+      {{"--scene", (content.Root() / "level.txt").string()}, "", {"level.txt: not a .json scene file"}, "level.txt.json"},
+      {{"--scene", (content.Root() / "scenes").string()}, "", {"scenes: is a folder"}, "scenes.json"},
+      {{"--scene", (content.Root() / "scenes/gone.json").string()}, "", {"gone.json: no such file"}},
+      {{"--scene", (content.Root() / "odd.json").string()}, "", {"odd.json: is a folder"}},
       {{"--scene", (content.Root() / "scenes/broken.json").string()}, "", {"broken.json", "nodes[0].components[0]"}},
+      {{"--scene", "broken"}, "", {"broken.json", "nodes[0].components[0]"}},  // in scenes/, not in the build list
       {{"--scene", "probe"}, "{\"events\": [{\"at\": 0, \"swipe\": [0, 0]}]}", {"events[0]"}},
       {{"--scene", "probe"}, "not json", {"input.json"}},
       {{"--scene", "probe"}, R"({"events": [{"at": 0, "tap": {"node": "Level/Nope"}}]})", {"events[0]", "Level/Nope"}},
@@ -244,6 +252,9 @@ TEST(HeadlessRunner, BadContentAndScriptsExitWithTwoNamingTheFile) {
     RunResult r = RunGame(content, c.args, c.script);
     EXPECT_EQ(r.code, 2) << c.args[1];
     for (const auto& piece : c.expect) EXPECT_NE(r.err.find(piece), std::string::npos) << r.err;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(r.err.find(c.absent), std::string::npos) << r.err;
+    }
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
   }
 }

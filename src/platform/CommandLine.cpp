@@ -279,6 +279,22 @@ bool CheckRunLength(const ParsedOptions& options, double defaultSeconds, double 
   return false;
 }
 
+bool PrepareDataDir(const std::filesystem::path& dir, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(dir, ec);
+  if (fs::exists(st) && !fs::is_directory(st)) {
+    error = "--data-dir: " + dir.string() + ": not a folder";
+    return false;
+  }
+  fs::create_directories(dir, ec);
+  if (ec) {
+    error = "--data-dir: " + dir.string() + ": cannot create it: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
 bool ParseNumber(const std::string& text, double& out) {
   const char* begin = text.c_str();
   char* end = nullptr;

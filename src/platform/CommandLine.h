@@ -95,6 +95,11 @@ std::optional<long long> RunFramesFor(double seconds, double dt);
 // A run given in --frames is checked by the table already.
 bool CheckRunLength(const ParsedOptions& options, double defaultSeconds, double dt, std::string& error);
 
+// Makes sure the folder given with --data-dir is one, creating it when missing. False with a
+// one-line message naming the option ("--data-dir: notes.txt: not a folder", "--data-dir:
+// a/b: cannot create it: Not a directory") when it is something else or cannot be made.
+bool PrepareDataDir(const std::filesystem::path& dir, std::string& error);
+
 // A finite number written in full (no trailing characters).
 bool ParseNumber(const std::string& text, double& out);
 // An integer written in full.

@@ -25,7 +25,9 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   world_.MakeCurrent();
   world_.Service<engine::AssetCatalog>().SetContentRoot(config_.contentRoot.string());
   SetScreenSize(config_.screenWidth, config_.screenHeight);
-  world_.Service<engine::StoreService>().OpenIn(config_.dataDir);
+  auto& stores = world_.Service<engine::StoreService>();
+  stores.SetSaveProblemHandler(config_.onSaveProblem);
+  stores.OpenIn(config_.dataDir);
   world_.Service<GameRandom>().Seed(config_.seed);
 
   auto& input = world_.Service<engine::Input>();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -17,6 +18,9 @@ struct HostConfig {
   std::uint32_t seed = 1;
   int screenWidth = 1280;
   int screenHeight = 720;
+  // Receives "cannot save progress in <folder>: <reason>" once, at the first failed save
+  // (StoreService::SetSaveProblemHandler); the front ends print it on standard error.
+  std::function<void(const std::string&)> onSaveProblem;
 };
 
 class GameHost {

@@ -221,3 +221,68 @@ TEST(Executable, HelpComesFromTheOptionTable) {
   }
   (void)Lines;
 }
+
+TEST(Executable, ADataFolderThatIsAFileIsRefusedInEveryMode) {
+  TinyContent content;
+  testsupport::TempFolder work;
+  const fs::path file = work.path() / "notes.txt";
+  Write(file, "not a folder");
+  const std::string shot = (work.path() / "shot.png").string();
+  struct Case {
+    std::vector<std::string> mode;
+    bool desktop;
+  } modes[] = {
+      {{"--headless", "--frames", "1"}, false},
+      {{"--screenshot", shot, "--seconds", "0.1"}, true},
+      {{"--seconds", "1"}, true},
+  };
+  const std::pair<fs::path, std::string> dirs[] = {
+      {file, "not a folder"},
+      {file / "saves", "cannot create it: Not a directory"},
+  };
+  for (const Case& m : modes) {
+    if (m.desktop && !HasDesktop()) continue;
+    for (const auto& [dir, why] : dirs) {
+      std::vector<std::string> args = m.mode;
+      args.insert(args.end(), {"--data-dir", dir.string()});
+      SCOPED_TRACE(m.mode[0] + " " + dir.string());
+      EnvChanges env = content.Env();
+      env["SDL_VIDEODRIVER"] = "offscreen";  // the window mode would need a display to get further
+      const Outcome r = RunGame(args, env);
+      ASSERT_TRUE(r.exited);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "quarterturn: --data-dir: " + dir.string() + ": " + why + "\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(shot));
+}
+
+TEST(Executable, ProgressThatCannotBeSavedIsReportedOnceInEveryMode) {
+  // The first level saves the last level played. A folder where the store's temporary file
+  // belongs makes every save fail, for root too.
+  testsupport::TempFolder work;
+  const fs::path data = work.path() / "saves";
+  fs::create_directories(data / "preferences.store.tmp" / "keep");
+  const std::string shot = (work.path() / "shot.png").string();
+  struct Case {
+    std::vector<std::string> mode;
+    bool desktop;
+  } modes[] = {
+      {{"--headless", "--scene", "1a", "--frames", "5"}, false},
+      {{"--screenshot", shot, "--level", "1a", "--seconds", "0.2", "--geometry", "64x48"}, true},
+      {{"--level", "1a", "--seconds", "0.5", "--geometry", "64x48", "--mute"}, true},
+  };
+  for (const Case& m : modes) {
+    if (m.desktop && !HasDesktop()) continue;
+    std::vector<std::string> args = m.mode;
+    args.insert(args.end(), {"--data-dir", data.string()});
+    SCOPED_TRACE(m.mode[0]);
+    const Outcome r = RunGame(args, {{"SDL_VIDEODRIVER", "offscreen"}, {"ALSOFT_DRIVERS", "null"}});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = "quarterturn: cannot save progress in " + data.string() + ": Is a directory\n";
+    const auto at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;  // once
+  }
+}

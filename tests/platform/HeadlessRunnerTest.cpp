@@ -2,6 +2,7 @@
 // on a small content folder written by the test.
 #include "engine/ComponentRegistry.h"
 #include "engine/Input.h"
+#include "engine/StoreService.h"
 #include "platform/CommandLine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "support/TempFolder.h"
@@ -53,6 +54,23 @@ class PointerProbe : public Component {
   }
 };
 
+// From its second frame on, finds its data folder replaced by a file (as when the disk goes
+// away) and keeps writing progress.
+class DataFolderLoser : public Component {
+  QT_COMPONENT(DataFolderLoser)
+ public:
+  void Update() override {
+    auto& stores = GetWorld()->Service<StoreService>();
+    const int frame = static_cast<int>(GetWorld()->GetTime().frameCount);
+    if (frame == 1) {
+      std::filesystem::remove_all(stores.DataDir());
+      std::ofstream(stores.DataDir()) << "a file where the folder was";
+    }
+    stores.Prefs().SetInt("frame", frame);
+    stores.Settings().SetInt("frame", frame);
+  }
+};
+
 void Write(const std::filesystem::path& p, const std::string& text) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p) << text;
@@ -63,6 +81,7 @@ struct Content {
   testsupport::TempFolder dir;
   Content() {
     ComponentRegistry::Instance().Register<PointerProbe>();
+    ComponentRegistry::Instance().Register<DataFolderLoser>();
     Write(dir.path() / "build.json", R"({"format": 1, "scenes": ["probe", "other"]})");
     Write(dir.path() / "levels.json", R"({"format": 1, "levels": ["probe", "other"]})");
     Write(dir.path() / "scenes/probe.json", R"({
@@ -75,6 +94,8 @@ struct Content {
                                         {"name": "Target", "position": [0, 0, 0]}]}
       ]})");
     Write(dir.path() / "scenes/other.json", R"({"format": 1, "name": "other", "nodes": [{"name": "Lonely"}]})");
+    Write(dir.path() / "scenes/loser.json",
+          R"({"format": 1, "name": "loser", "nodes": [{"name": "Loser", "components": [{"type": "DataFolderLoser"}]}]})");
   }
   std::filesystem::path Root() const { return dir.path(); }
 };
@@ -276,6 +297,16 @@ TEST(HeadlessRunner, StoresLiveInTheDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(data.path() / "saves"));
   EXPECT_TRUE(r.dump["prefs"].is_object());
   EXPECT_TRUE(r.dump["settings"].is_object());
+}
+
+TEST(HeadlessRunner, ALostDataFolderIsReportedOnceAndTheRunGoesOn) {
+  Content content;
+  testsupport::TempFolder data;
+  const auto saves = data.path() / "saves";
+  RunResult r = RunGame(content, {"--scene", "loser", "--frames", "10", "--data-dir", saves.string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "quarterturn: cannot save progress in " + saves.string() + ": Not a directory\n");
+  EXPECT_EQ(r.dump["prefs"]["frame"], r.dump["frame"]);  // kept in memory
 }
 
 namespace {

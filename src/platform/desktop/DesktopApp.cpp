@@ -127,6 +127,7 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   config.seed = o.seed ? *o.seed : std::random_device{}();
   config.screenWidth = pw;
   config.screenHeight = ph;
+  config.onSaveProblem = [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
   world.Service<engine::AssetCatalog>().SetContentRoot(content.string());
@@ -353,6 +354,12 @@ int RunDesktop(const DesktopOptions& o, const std::filesystem::path& contentRoot
     PrintDesktopHelp(out);
     return 0;
   }
+  // A data folder that cannot be one is a bad argument in every mode, found before any work.
+  std::string error;
+  if (!o.dataDir.empty() && !platform::PrepareDataDir(o.dataDir, error)) {
+    err << "quarterturn: " << error << "\n";
+    return 2;
+  }
   if (!o.screenshot.empty()) return RunScreenshotToFile(o, contentRoot, out, err);
   return RunWindowed(o, contentRoot, out, err);
 }
@@ -436,9 +443,9 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
       return 1;
     }
     dataDir = temp.Path();
+  } else if (!platform::PrepareDataDir(dataDir, error)) {
+    return 2;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
 
   platform::HostConfig config;
   config.contentRoot = r.contentRoot;
@@ -446,6 +453,7 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
   config.seed = r.seed;
   config.screenWidth = r.width;
   config.screenHeight = r.height;
+  config.onSaveProblem = [&log](const std::string& line) { log << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
   world.Service<engine::AssetCatalog>().SetContentRoot(r.contentRoot.string());

@@ -44,7 +44,8 @@ bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
 void PrintDesktopHelp(std::ostream& out);
 
 // Plays in a window, or writes a screenshot when options.screenshot is set. Exit status: 0
-// normal end; 2 bad input (scene, input script); 1 anything else (no display, no GL context).
+// normal end; 2 bad input (scene, input script, a --data-dir that cannot be a folder); 1
+// anything else (no display, no GL context). A failed save is reported once on `err`.
 int RunDesktop(const DesktopOptions& options, const std::filesystem::path& contentRoot, std::ostream& out,
                std::ostream& err);
 

@@ -83,6 +83,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return 0;
   }
 
+  std::string error;
   InputScript script;
   if (!o.inputFile.empty()) {
     InputScriptResult parsed = LoadInputScript(o.inputFile);
@@ -101,13 +102,9 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
       return 1;
     }
     dataDir = temp.Path();
-  } else {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-      err << "quarterturn: " << dataDir.string() << ": cannot create the data folder: " << ec.message() << "\n";
-      return 1;
-    }
+  } else if (!platform::PrepareDataDir(dataDir, error)) {
+    err << "quarterturn: " << error << "\n";
+    return 2;
   }
 
   platform::HostConfig config;
@@ -116,6 +113,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   config.seed = o.seed;
   config.screenWidth = o.screenWidth;
   config.screenHeight = o.screenHeight;
+  config.onSaveProblem = [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
   auto& app = world.Service<engine::Application>();
@@ -124,7 +122,6 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!scripted) scripted = static_cast<engine::ScriptedInputBackend*>(
                      &input.SetBackend(std::make_unique<engine::ScriptedInputBackend>()));
 
-  std::string error;
   if (!host.LoadContent(error) || !host.Start(o.scene, error)) {
     err << "quarterturn: " << error << "\n";
     return 2;

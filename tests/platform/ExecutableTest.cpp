@@ -286,3 +286,22 @@ TEST(Executable, ProgressThatCannotBeSavedIsReportedOnceInEveryMode) {
     EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;  // once
   }
 }
+
+TEST(Executable, AWindowWithoutADisplayIsRefusedNotRunUnseen) {
+  if (!HasDesktop()) GTEST_SKIP() << "built without the window";
+  TinyContent content;
+  testsupport::TempFolder work;
+  EnvChanges env = content.Env();
+  env["DISPLAY"] = ":987";  // no such display
+  env["WAYLAND_DISPLAY"] = std::nullopt;
+  env["SDL_VIDEODRIVER"] = std::nullopt;
+  env["XDG_RUNTIME_DIR"] = work.path().string();  // no compositor's socket either
+  const Outcome r =
+      RunGame({"--seconds", "3", "--mute", "--data-dir", (work.path() / "saves").string()}, env);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_LT(r.seconds, 3.0);
+  EXPECT_NE(r.err.find("quarterturn: cannot open a window: no display answers at DISPLAY=:987"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << r.err;
+}

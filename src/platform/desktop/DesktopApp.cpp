@@ -76,6 +76,28 @@ bool IsOffscreenDriver() {
   return driver && std::string(driver) == "offscreen";
 }
 
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// SDL's drivers that show nothing. SDL falls back to them when no display answers; only a user
+// who asks for one by name (SDL_VIDEODRIVER) gets a window nobody can see.
+bool IsUnseenDriver(const char* driver) {
+  return driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+}
+
+// "DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", or both, as the environment has them.
+std::string DisplayVariables() {
+  std::string text;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!EnvSet(name)) continue;
+    if (!text.empty()) text += " or ";
+    text += std::string(name) + "=" + std::getenv(name);
+  }
+  return text;
+}
+
 int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, std::ostream& out, std::ostream& err) {
   if (NoDisplay()) {
     err << "quarterturn: no display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
@@ -90,6 +112,13 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   struct SdlQuit {
     ~SdlQuit() { SDL_Quit(); }
   } sdlQuit;
+  if (const char* driver = SDL_GetCurrentVideoDriver(); IsUnseenDriver(driver) && !EnvSet("SDL_VIDEODRIVER")) {
+    err << "quarterturn: cannot open a window: no display answers at " << DisplayVariables()
+        << " (SDL fell back to its \"" << driver << "\" driver, which shows nothing).\n"
+           "  Check the variable, set SDL_VIDEODRIVER=offscreen to run unseen on purpose, or use\n"
+           "  --screenshot FILE (draws offscreen) or --headless (no drawing).\n";
+    return 1;
+  }
 
   WindowOptions wo;
   wo.width = o.width;
@@ -310,13 +339,7 @@ int RunScreenshotToFile(const DesktopOptions& o, const std::filesystem::path& co
 
 }  // namespace
 
-bool NoDisplay() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
-}
+bool NoDisplay() { return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("SDL_VIDEODRIVER"); }
 
 void PrintDesktopHelp(std::ostream& out) { platform::PrintHelp(platform::Mode::Window, out); }
 

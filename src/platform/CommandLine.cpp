@@ -5,10 +5,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <sstream>
 #include <system_error>
+
+#include <signal.h>
 
 namespace platform {
 
@@ -251,7 +254,8 @@ void PrintHelp(Mode mode, std::ostream& out) {
       out << std::string(width + 2, ' ');
     }
   }
-  out << "Exit status: 0 normal end, 1 failure, 2 bad arguments or content.\n";
+  out << "Exit status: 0 normal end, 1 failure, 2 bad arguments or content, 130 or 143 when SIGINT or\n"
+         "SIGTERM ended the run (128 + the signal).\n";
 }
 
 std::optional<long long> RunFramesFor(double seconds, double dt) {
@@ -293,6 +297,30 @@ bool PrepareDataDir(const std::filesystem::path& dir, std::string& error) {
     return false;
   }
   return true;
+}
+
+namespace {
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void RecordStopSignal(int signal) { stopSignal = signal; }
+}  // namespace
+
+void InstallStopSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RecordStopSignal;
+  sigemptyset(&action.sa_mask);
+  // Restarted system calls keep libraries' reads and writes whole; the next signal of the kind
+  // gets the default action (the process ends).
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignal() { return stopSignal; }
+
+std::string SignalName(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  return "signal " + std::to_string(signal);
 }
 
 bool ParseNumber(const std::string& text, double& out) {

@@ -100,6 +100,18 @@ bool CheckRunLength(const ParsedOptions& options, double defaultSeconds, double 
 // a/b: cannot create it: Not a directory") when it is something else or cannot be made.
 bool PrepareDataDir(const std::filesystem::path& dir, std::string& error);
 
+// Stop requests. After InstallStopSignalHandlers the first SIGINT or SIGTERM only records the
+// signal: every frame loop checks StopSignal() each frame and ends its run as a quit would
+// (the game hears the quit, temporary folders are removed), and the process exits with
+// StopExitStatus (130 for SIGINT, 143 for SIGTERM). A second signal of the same kind ends the
+// process at once, for a run that does not stop.
+void InstallStopSignalHandlers();
+// The signal that asked the process to stop, or 0.
+int StopSignal();
+inline int StopExitStatus(int signal) { return 128 + signal; }
+// "SIGINT", "SIGTERM", or the signal's number.
+std::string SignalName(int signal);
+
 // A finite number written in full (no trailing characters).
 bool ParseNumber(const std::string& text, double& out);
 // An integer written in full.

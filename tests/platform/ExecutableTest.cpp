@@ -45,6 +45,7 @@ void Write(const fs::path& p, const std::string& text) {
 
 struct Outcome {
   bool exited = false;   // ended by itself (not killed by the test's time limit)
+  bool killed = false;   // ended by a signal's default action rather than exiting
   int status = -1;       // exit status, or 128 + signal when a signal ended it
   double seconds = 0;    // from the start (or from Signal) to the end
   std::string out, err;
@@ -128,6 +129,7 @@ class GameProcess {
     pid_ = -1;
     outcome_.exited = true;
     outcome_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    outcome_.killed = WIFSIGNALED(status);
     outcome_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
@@ -304,4 +306,79 @@ TEST(Executable, AWindowWithoutADisplayIsRefusedNotRunUnseen) {
   EXPECT_NE(r.err.find("quarterturn: cannot open a window: no display answers at DISPLAY=:987"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// Folders in `dir` whose names start with `prefix`.
+std::vector<fs::path> FoldersIn(const fs::path& dir, const std::string& prefix) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.is_directory() && e.path().filename().string().starts_with(prefix)) found.push_back(e.path());
+  }
+  return found;
+}
+
+// Polls `ready` for up to `seconds`.
+template <typename F>
+bool WaitFor(F ready, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
+}
+
+}  // namespace
+
+TEST(Executable, InterruptAndTerminateEndEveryModePromptlyAndCleanly) {
+  TinyContent content;
+  struct Case {
+    const char* mode;
+    int signal;
+  } cases[] = {{"headless", SIGTERM}, {"headless", SIGINT},  {"screenshot", SIGTERM},
+               {"screenshot", SIGINT}, {"window", SIGTERM}, {"window", SIGINT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + strsignal(c.signal));
+    const std::string mode = c.mode;
+    if (mode != "headless" && !HasDesktop()) continue;
+    testsupport::TempFolder tmp;  // the process's temporary folder
+    testsupport::TempFolder work;
+    EnvChanges env = content.Env();
+    env["TMPDIR"] = tmp.path().string();
+    env["SDL_VIDEODRIVER"] = "offscreen";
+    env["ALSOFT_DRIVERS"] = "null";
+    std::vector<std::string> args;
+    std::string prefix;  // of the temporary folder the run makes
+    const fs::path shot = work.path() / "shot.png";
+    if (mode == "headless") {
+      args = {"--headless", "--frames", "1000000000", "--dump", (work.path() / "dump.json").string()};
+      prefix = "quarterturn-run-";
+    } else if (mode == "screenshot") {
+      args = {"--screenshot", shot.string(), "--seconds", "10000000", "--geometry", "64x48"};
+      prefix = "quarterturn-shot-";
+    } else {
+      args = {"--seconds", "60", "--geometry", "64x48", "--mute", "--data-dir", (work.path() / "saves").string()};
+    }
+    GameProcess game(args, env);
+    ASSERT_TRUE(game.Started());
+    if (!prefix.empty()) {
+      ASSERT_TRUE(WaitFor([&] { return !FoldersIn(tmp.path(), prefix).empty(); }, 10)) << "no temporary folder";
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return fs::exists(work.path() / "saves"); }, 10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the frame loop
+    ASSERT_TRUE(game.Running()) << "ended before the signal";
+    game.Signal(c.signal);
+    const Outcome r = game.Wait(3);
+    ASSERT_TRUE(r.exited) << "still running 3 s after the signal";
+    EXPECT_FALSE(r.killed) << "died of the signal instead of ending its run";
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+    EXPECT_LT(r.seconds, 2.0);
+    EXPECT_TRUE(FoldersIn(tmp.path(), "quarterturn-").empty()) << "temporary folder left behind";
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_FALSE(fs::exists(work.path() / "dump.json"));  // an interrupted run writes no dump
+  }
 }

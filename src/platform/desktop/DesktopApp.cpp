@@ -105,6 +105,8 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
            "  --screenshot FILE (draws offscreen) or --headless (no drawing).\n";
     return 1;
   }
+  // SIGINT and SIGTERM are the front end's (platform::StopSignal), not SDL's quit events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     err << "quarterturn: cannot start SDL video: " << SDL_GetError() << "\n";
     return 1;
@@ -251,6 +253,10 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   while (running) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (platform::StopSignal()) {
+      app.Quit();
+      running = false;
+    }
     if (!running) break;
     if (minimized) {
       // Nothing to show: sleep in the event queue until the window comes back.
@@ -307,6 +313,10 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
         << drawnFrames << " drawn\n";
   }
   (void)out;
+  if (const int signal = platform::StopSignal()) {
+    err << "quarterturn: stopped by " << platform::SignalName(signal) << "\n";
+    return platform::StopExitStatus(signal);
+  }
   return 0;
 }
 
@@ -399,6 +409,9 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
     // the caller chose a driver.
     const char* forced = std::getenv("SDL_VIDEODRIVER");
     if (!forced || !*forced) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // SIGINT and SIGTERM are the front end's (platform::StopSignal): SDL would turn them into
+    // quit events that an offscreen run never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot start SDL video: ") + SDL_GetError();
       return nullptr;
@@ -500,6 +513,12 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
   bool captured = false;
   auto& app = world.Service<engine::Application>();
   for (long long frame = 0; frame < frames; ++frame) {
+    if (const int signal = platform::StopSignal()) {
+      world.onRender = nullptr;
+      world.SendApplicationQuit();
+      error = "stopped by " + platform::SignalName(signal) + "; no screenshot written";
+      return platform::StopExitStatus(signal);
+    }
     if (!player.Advance(static_cast<double>(frame) * r.dt, resolve, error)) return 2;
     scripted->SetState(player.State());
     const bool last = frame + 1 == frames;

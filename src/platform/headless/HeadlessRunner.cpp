@@ -137,7 +137,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
   const long long frames = FrameBudget(o);
   const float dt = static_cast<float>(o.dt);
-  for (long long frame = 0; frame < frames; ++frame) {
+  for (long long frame = 0; frame < frames && !platform::StopSignal(); ++frame) {
     if (!player.Advance(static_cast<double>(frame) * o.dt, resolve, error)) {
       err << "quarterturn: " << error << "\n";
       return 2;
@@ -147,6 +147,12 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (app.quitRequested) break;
   }
   world.SendApplicationQuit();
+  if (const int signal = platform::StopSignal()) {
+    // Cut short: a dump would pass for the end of the run that was asked for.
+    err << "quarterturn: stopped by " << platform::SignalName(signal) << " after " << world.GetTime().frameCount
+        << " frames; no dump written\n";
+    return platform::StopExitStatus(signal);
+  }
 
   if (!o.dumpFile.empty()) {
     auto& stores = world.Service<engine::StoreService>();

@@ -43,7 +43,8 @@ void PrintHeadlessHelp(std::ostream& out);
 
 // Runs the game. Exit status: 0 normal end (also when the game asked to quit), 2 bad input
 // (arguments, input script, scene content, a --data-dir that cannot be a folder), 1 anything
-// else; messages go to `err`, a failed save among them (once).
+// else, platform::StopExitStatus when SIGINT or SIGTERM cut the run short (no dump then);
+// messages go to `err`, a failed save among them (once).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace headless

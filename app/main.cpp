@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
   // cleanly, with exit status 128 + the signal.
   platform::InstallStopSignalHandlers();
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool headless = false;
-  for (const auto& a : args) headless = headless || a == "--headless";
+  const bool headless = platform::ModeOf(args) == platform::Mode::Headless;
   const std::filesystem::path content = platform::FindContentRoot(argc > 0 ? argv[0] : nullptr, QT_CONTENT_DIR);
 
   if (headless) {

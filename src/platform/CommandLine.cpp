@@ -1,4 +1,4 @@
-// The option table, its parser and help text; value parsing and temporary folders for the front ends.
+// The option table, its parser and help; run lengths, data folders, stop signals, temporary folders.
 #include "platform/CommandLine.h"
 
 #include <algorithm>
@@ -276,9 +276,9 @@ bool CheckRunLength(const ParsedOptions& options, double defaultSeconds, double 
   // Blame the option that made the run too long: the length when given, else the step.
   const OptionValue* step = options.Get("--dt");
   std::ostringstream text;
-  text << (seconds || !step ? "--seconds" : "--dt") << ": too long a run: " << (seconds ? seconds->text : std::to_string(s))
-       << " s at a step of " << (step ? step->text : std::to_string(dt)) << " s is more than " << kMaxRunFrames
-       << " frames";
+  text << (seconds || !step ? "--seconds" : "--dt") << ": too long a run: "
+       << (seconds ? seconds->text : std::to_string(s)) << " s at a step of "
+       << (step ? step->text : std::to_string(dt)) << " s is more than " << kMaxRunFrames << " frames";
   error = text.str();
   return false;
 }

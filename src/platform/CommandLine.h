@@ -1,4 +1,4 @@
-// The one table of command-line options every front end reads, its parser and help, and the small pieces the front ends share.
+// The one table of options every front end reads, its parser and help, and what else they share.
 #pragma once
 
 #include <filesystem>
@@ -75,9 +75,9 @@ struct ParsedOptions {
 };
 
 // Reads `args` (without the program name) for `mode`. False with a one-line message that
-// names the option and the reason ("--dump: empty value", "--frames: not a whole number:
-// x", "--mute: only in a window") for an unknown option, a missing, empty, malformed or
-// out-of-range value, or an option the mode does not take.
+// names the option and the reason ("--dump: empty value", "--frames: not a whole number: x",
+// "--mute: not used with --headless (only in a window)") for an unknown option, a missing,
+// empty, malformed or out-of-range value, or an option the mode does not take.
 bool ParseOptions(const std::vector<std::string>& args, Mode mode, ParsedOptions& out, std::string& error);
 
 // Usage lines and every option the mode takes, from the table. The window's help covers

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,7 +152,15 @@ bool HasDesktop() {
   return has;
 }
 
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+// For runs that draw: Mesa leaks a few bytes at exit from a driver library it has unloaded by
+// the time a sanitizer build reports leaks, so the report cannot be narrowed to it and would
+// turn the exit status into 1. Leak checks stay on for the headless runs.
+EnvChanges Drawing(EnvChanges env) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env["ASAN_OPTIONS"] = std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+  return env;
+}
+
 
 // A content folder with one empty scene, so runs start fast.
 struct TinyContent {
@@ -221,7 +230,6 @@ TEST(Executable, HelpComesFromTheOptionTable) {
     EXPECT_NE(window.out.find("  -v, --verbose"), std::string::npos) << window.out;
     EXPECT_EQ(window.out.find("--dump"), std::string::npos) << window.out;
   }
-  (void)Lines;
 }
 
 TEST(Executable, ADataFolderThatIsAFileIsRefusedInEveryMode) {
@@ -279,7 +287,8 @@ TEST(Executable, ProgressThatCannotBeSavedIsReportedOnceInEveryMode) {
     std::vector<std::string> args = m.mode;
     args.insert(args.end(), {"--data-dir", data.string()});
     SCOPED_TRACE(m.mode[0]);
-    const Outcome r = RunGame(args, {{"SDL_VIDEODRIVER", "offscreen"}, {"ALSOFT_DRIVERS", "null"}});
+    EnvChanges env = {{"SDL_VIDEODRIVER", "offscreen"}, {"ALSOFT_DRIVERS", "null"}};
+    const Outcome r = RunGame(args, m.desktop ? Drawing(env) : env);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string line = "quarterturn: cannot save progress in " + data.string() + ": Is a directory\n";
@@ -362,7 +371,7 @@ TEST(Executable, InterruptAndTerminateEndEveryModePromptlyAndCleanly) {
     } else {
       args = {"--seconds", "60", "--geometry", "64x48", "--mute", "--data-dir", (work.path() / "saves").string()};
     }
-    GameProcess game(args, env);
+    GameProcess game(args, mode == "headless" ? env : Drawing(env));
     ASSERT_TRUE(game.Started());
     if (!prefix.empty()) {
       ASSERT_TRUE(WaitFor([&] { return !FoldersIn(tmp.path(), prefix).empty(); }, 10)) << "no temporary folder";

@@ -1,5 +1,6 @@
 // quarterturn: the game's executable. It plays in a window (docs/desktop.md), writes offscreen
 // screenshots (--screenshot), or plays without a window (--headless, docs/headless.md).
+#include "platform/CommandLine.h"
 #include "platform/GameHost.h"
 #include "platform/headless/HeadlessRunner.h"
 #ifdef QT_HAVE_DESKTOP
@@ -12,9 +13,11 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  // Before anything else (SDL, audio threads): SIGINT and SIGTERM end every mode's frame loop
+  // cleanly, with exit status 128 + the signal.
+  platform::InstallStopSignalHandlers();
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool headless = false;
-  for (const auto& a : args) headless = headless || a == "--headless";
+  const bool headless = platform::ModeOf(args) == platform::Mode::Headless;
   const std::filesystem::path content = platform::FindContentRoot(argc > 0 ? argv[0] : nullptr, QT_CONTENT_DIR);
 
   if (headless) {

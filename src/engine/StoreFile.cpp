@@ -337,10 +337,11 @@ StoreEntries StoreFile::Load() {
   return {};
 }
 
-bool StoreFile::WriteTemp(const std::string& text, std::string* error) const {
+bool StoreFile::WriteTemp(const std::string& text, std::string* error, std::string* reason) const {
   const std::filesystem::path tmp = TempPath();
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
+    *reason = std::strerror(errno);
     *error = ErrnoText("cannot create", tmp);
     return false;
   }
@@ -350,6 +351,7 @@ bool StoreFile::WriteTemp(const std::string& text, std::string* error) const {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      *reason = std::strerror(errno);
       *error = ErrnoText("cannot write", tmp);
       ::close(fd);
       ::unlink(tmp.c_str());
@@ -359,12 +361,14 @@ bool StoreFile::WriteTemp(const std::string& text, std::string* error) const {
     left -= static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) {
+    *reason = std::strerror(errno);
     *error = ErrnoText("cannot sync", tmp);
     ::close(fd);
     ::unlink(tmp.c_str());
     return false;
   }
   if (::close(fd) != 0) {
+    *reason = std::strerror(errno);
     *error = ErrnoText("cannot close", tmp);
     ::unlink(tmp.c_str());
     return false;
@@ -373,18 +377,19 @@ bool StoreFile::WriteTemp(const std::string& text, std::string* error) const {
 }
 
 bool StoreFile::Save(const StoreEntries& entries) {
-  std::string error;
+  std::string error, reason;
   const std::filesystem::path folder = path_.parent_path();
   bool ok = true;
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      error = "cannot create " + folder.string() + ": " + ec.message();
+      reason = ec.message();
+      error = "cannot create " + folder.string() + ": " + reason;
       ok = false;
     }
   }
-  ok = ok && WriteTemp(EncodeStoreText(entries), &error);
+  ok = ok && WriteTemp(EncodeStoreText(entries), &error, &reason);
   if (ok && mainGood_) {
     // The current main becomes the backup. With a hard link the main name never goes missing;
     // with the rename fallback the backup covers the moment until the new main is in place.
@@ -396,6 +401,7 @@ bool StoreFile::Save(const StoreEntries& entries) {
     }
   }
   if (ok && ::rename(TempPath().c_str(), path_.c_str()) != 0) {
+    reason = std::strerror(errno);
     error = ErrnoText("cannot replace", path_);
     ::unlink(TempPath().c_str());
     ok = false;
@@ -403,10 +409,12 @@ bool StoreFile::Save(const StoreEntries& entries) {
   if (!ok) {
     if (!lastSaveFailed_) Log("could not save " + path_.string() + ": " + error);
     lastSaveFailed_ = true;
+    lastSaveError_ = reason;
     return false;
   }
   SyncFolder(folder);
   mainGood_ = true;
+  lastSaveError_.clear();
   if (lastSaveFailed_) Log("saved " + path_.string() + " again");
   lastSaveFailed_ = false;
   return true;

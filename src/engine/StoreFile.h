@@ -63,6 +63,9 @@ class StoreFile {
   // Creates the folder when missing. Logs and returns false when the save failed; the files
   // then still hold the previous good content.
   bool Save(const StoreEntries& entries);
+  // Why the last save failed, in the system's words ("Read-only file system", "Not a
+  // directory"); empty after a good save.
+  const std::string& LastSaveError() const { return lastSaveError_; }
 
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path BackupPath() const;
@@ -79,7 +82,8 @@ class StoreFile {
   ReadResult Read(const std::filesystem::path& file) const;
   // Moves an unreadable file to a fresh <name>.corrupt-N; returns that path, or empty on failure.
   std::filesystem::path SetAside(const std::filesystem::path& file, std::string* error) const;
-  bool WriteTemp(const std::string& text, std::string* error) const;
+  // On failure `error` is the whole story and `reason` the system's words for the cause.
+  bool WriteTemp(const std::string& text, std::string* error, std::string* reason) const;
   void Log(const std::string& line) const;
 
   std::filesystem::path path_;
@@ -89,6 +93,7 @@ class StoreFile {
   // become the backup.
   bool mainGood_ = false;
   bool lastSaveFailed_ = false;
+  std::string lastSaveError_;
 };
 
 }  // namespace engine

@@ -13,6 +13,16 @@ void StoreService::OpenIn(const std::filesystem::path& dataDir) {
   StoreLog log = [this](const std::string& line) { world_.Log(line); };
   prefs_ = std::make_unique<PreferenceStore>(dir_, log);
   settings_ = std::make_unique<SettingsStore>(dir_, log);
+  saveProblem_.clear();
+  auto failed = [this](const std::string& reason) { OnSaveFailed(reason); };
+  prefs_->SetSaveFailureHook(failed);
+  settings_->SetSaveFailureHook(failed);
+}
+
+void StoreService::OnSaveFailed(const std::string& reason) {
+  if (!saveProblem_.empty()) return;  // reported already: once is enough
+  saveProblem_ = "cannot save progress in " + dir_.string() + ": " + (reason.empty() ? "unknown error" : reason);
+  if (onSaveProblem_) onSaveProblem_(saveProblem_);
 }
 
 void StoreService::EnsureOpen() {

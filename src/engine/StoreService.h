@@ -9,7 +9,9 @@
 #include "engine/World.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -21,6 +23,16 @@ class StoreService : public WorldService {
   void OpenIn(const std::filesystem::path& dataDir);
   const std::filesystem::path& DataDir();
 
+  // Receives "cannot save progress in <folder>: <reason>" once, at the first save of either
+  // store that fails after OpenIn (the front ends print it; with a read-only or full data
+  // folder progress would otherwise be lost unseen). Install before the first scene loads.
+  using SaveProblemHandler = std::function<void(const std::string& message)>;
+  void SetSaveProblemHandler(SaveProblemHandler handler) { onSaveProblem_ = std::move(handler); }
+  // The first failed save since OpenIn, in the handler's words, for the interface to show;
+  // empty while every save has worked.
+  bool SaveFailed() const { return !saveProblem_.empty(); }
+  const std::string& SaveProblem() const { return saveProblem_; }
+
   PreferenceStore& Prefs();
   SettingsStore& Settings();
 
@@ -28,7 +40,10 @@ class StoreService : public WorldService {
 
  private:
   void EnsureOpen();
+  void OnSaveFailed(const std::string& reason);
   World& world_;
+  SaveProblemHandler onSaveProblem_;
+  std::string saveProblem_;
   std::filesystem::path dir_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::unique_ptr<SettingsStore> settings_;

@@ -30,24 +30,30 @@ bool IntStore::HasKey(const std::string& key) {
 void IntStore::SetInt(const std::string& key, std::int32_t value) {
   EnsureLoaded();
   entries_[key] = value;
-  file_.Save(entries_);
+  SaveEntries();
 }
 
 void IntStore::DeleteKey(const std::string& key) {
   EnsureLoaded();
   entries_.erase(key);
-  file_.Save(entries_);
+  SaveEntries();
 }
 
 void IntStore::DeleteAll() {
   EnsureLoaded();
   entries_.clear();
-  file_.Save(entries_);
+  SaveEntries();
 }
 
 bool IntStore::Save() {
   EnsureLoaded();
-  return file_.Save(entries_);
+  return SaveEntries();
+}
+
+bool IntStore::SaveEntries() {
+  if (file_.Save(entries_)) return true;
+  if (onSaveFailed_) onSaveFailed_(file_.LastSaveError());
+  return false;
 }
 
 StoreEntries IntStore::Entries() {

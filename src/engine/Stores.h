@@ -31,7 +31,8 @@ class IntStore {
   std::int32_t GetInt(const std::string& key, std::int32_t defaultValue = 0);
   bool HasKey(const std::string& key);
   // Writes: each changes the memory copy and saves the whole store before returning. A failed
-  // save is logged once and the value is kept in memory (the next save tries again).
+  // save is logged once, reported to the save-failure hook, and the value is kept in memory
+  // (the next save tries again).
   void SetInt(const std::string& key, std::int32_t value);
   void DeleteKey(const std::string& key);
   void DeleteAll();
@@ -43,13 +44,18 @@ class IntStore {
   const std::filesystem::path& FilePath() const { return file_.Path(); }
   bool IsLoaded() const { return loaded_; }
   void SetLog(StoreLog log) { file_.SetLog(std::move(log)); }
+  // Called after every save that fails, with the system's words for the cause.
+  using SaveFailureHook = std::function<void(const std::string& reason)>;
+  void SetSaveFailureHook(SaveFailureHook hook) { onSaveFailed_ = std::move(hook); }
 
  private:
   void EnsureLoaded();
+  bool SaveEntries();
 
   StoreFile file_;
   StoreEntries entries_;
   bool loaded_ = false;
+  SaveFailureHook onSaveFailed_;
 };
 
 // The game's own progress store. It also saves on every application pause, resume, focus

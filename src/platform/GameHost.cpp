@@ -25,7 +25,9 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   world_.MakeCurrent();
   world_.Service<engine::AssetCatalog>().SetContentRoot(config_.contentRoot.string());
   SetScreenSize(config_.screenWidth, config_.screenHeight);
-  world_.Service<engine::StoreService>().OpenIn(config_.dataDir);
+  auto& stores = world_.Service<engine::StoreService>();
+  stores.SetSaveProblemHandler(config_.onSaveProblem);
+  stores.OpenIn(config_.dataDir);
   world_.Service<GameRandom>().Seed(config_.seed);
 
   auto& input = world_.Service<engine::Input>();
@@ -69,8 +71,30 @@ bool GameHost::LoadContent(std::string& error) {
   return true;
 }
 
+bool GameHost::CheckSceneArgument(const std::string& scene, std::string& error) const {
+  namespace fs = std::filesystem;
+  if (world_.BuildIndexOf(scene) >= 0) return true;
+  std::error_code ec;
+  const fs::file_status given = fs::status(scene, ec);
+  if (scene.ends_with(".json")) {
+    // Named as a file: it is read as it stands.
+    if (fs::is_regular_file(given)) return true;
+    error = scene + (fs::is_directory(given)  ? ": is a folder, not a scene file"
+                     : fs::exists(given)      ? ": not a regular file"
+                                              : ": no such file");
+    return false;
+  }
+  // A name: a scene file in the content's scenes folder, listed in the build or not.
+  if (fs::is_regular_file(config_.contentRoot / "scenes" / (scene + ".json"), ec)) return true;
+  error = scene + (fs::is_directory(given) ? ": is a folder, not a scene file"
+                   : fs::exists(given)     ? ": not a .json scene file"
+                                           : ": no such file or scene name");
+  return false;
+}
+
 bool GameHost::Start(const std::string& scene, std::string& error) {
   if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
+  if (!CheckSceneArgument(scene, error)) return false;
   // As a booted game: the boot component lives on a node that survives scene changes.
   engine::Node* boot = world_.CreateNode("Bootstrap");
   boot->AddComponent<BootstrapScript>();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -17,6 +18,9 @@ struct HostConfig {
   std::uint32_t seed = 1;
   int screenWidth = 1280;
   int screenHeight = 720;
+  // Receives "cannot save progress in <folder>: <reason>" once, at the first failed save
+  // (StoreService::SetSaveProblemHandler); the front ends print it on standard error.
+  std::function<void(const std::string&)> onSaveProblem;
 };
 
 class GameHost {
@@ -34,6 +38,12 @@ class GameHost {
   // file), in that scene as a booted game would be, with the boot component present and
   // surviving scene changes. False with a message when the scene cannot be loaded.
   bool Start(const std::string& scene, std::string& error);
+
+  // True when `scene` names a scene Start can load: a build-list name, a scene file in the
+  // content's scenes folder, or a .json file. Otherwise false with a message naming what was
+  // given and why it was refused ("level.txt: not a .json scene file", "maps: is a folder, not a
+  // scene file", "nope: no such file or scene name"). Call after LoadContent.
+  bool CheckSceneArgument(const std::string& scene, std::string& error) const;
 
   // Sets the screen size the cameras, the pointer and the interface use.
   void SetScreenSize(int width, int height);

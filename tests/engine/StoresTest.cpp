@@ -2,6 +2,9 @@
 // integrity check, corrupt-file recovery, the data folder lookup and survival of SIGKILL.
 #include "engine/Stores.h"
 
+#include "engine/StoreService.h"
+#include "engine/World.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -415,6 +418,38 @@ TEST(StoresTest, AFailedSaveIsLoggedOnceAndTheValueKeptInMemory) {
   store.SetInt("b", 3);
   EXPECT_TRUE(log.Mentions("again"));
   EXPECT_EQ(PreferenceStore(blocked).Entries(), (StoreEntries{{"a", 2}, {"b", 3}}));
+}
+
+TEST(StoresTest, TheFirstFailedSaveOfEitherStoreIsReportedOnceWithTheFolderAndTheReason) {
+  TempFolder dir;
+  const fs::path data = dir.path() / "data";
+  engine::World world;
+  auto& stores = world.Service<engine::StoreService>();
+  std::vector<std::string> reports;
+  stores.SetSaveProblemHandler([&reports](const std::string& line) { reports.push_back(line); });
+  stores.OpenIn(data);
+  stores.Prefs().SetInt("level", 1);
+  EXPECT_FALSE(stores.SaveFailed());
+  EXPECT_TRUE(reports.empty());
+
+  // The folder gives way to a file: every later save fails, and root cannot write there either.
+  fs::remove_all(data);
+  WriteBytes(data, "not a folder");
+  stores.Prefs().SetInt("level", 2);
+  stores.Settings().SetInt("mute_state", 1);
+  world.SendApplicationPause(true);  // the preference store saves again
+  const std::string expected = "cannot save progress in " + data.string() + ": Not a directory";
+  ASSERT_EQ(reports, std::vector<std::string>{expected});
+  EXPECT_TRUE(stores.SaveFailed());
+  EXPECT_EQ(stores.SaveProblem(), expected);
+  EXPECT_EQ(stores.Prefs().GetInt("level"), 2);  // kept in memory
+
+  // A store opened afresh reports its own first failure again.
+  stores.OpenIn(dir.path() / "data" / "deeper");
+  EXPECT_FALSE(stores.SaveFailed());
+  stores.Settings().SetInt("mute_state", 0);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1], "cannot save progress in " + (data / "deeper").string() + ": Not a directory");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // on a small content folder written by the test.
 #include "engine/ComponentRegistry.h"
 #include "engine/Input.h"
+#include "engine/StoreService.h"
+#include "platform/CommandLine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "support/TempFolder.h"
 
@@ -52,6 +54,23 @@ class PointerProbe : public Component {
   }
 };
 
+// From its second frame on, finds its data folder replaced by a file (as when the disk goes
+// away) and keeps writing progress.
+class DataFolderLoser : public Component {
+  QT_COMPONENT(DataFolderLoser)
+ public:
+  void Update() override {
+    auto& stores = GetWorld()->Service<StoreService>();
+    const int frame = static_cast<int>(GetWorld()->GetTime().frameCount);
+    if (frame == 1) {
+      std::filesystem::remove_all(stores.DataDir());
+      std::ofstream(stores.DataDir()) << "a file where the folder was";
+    }
+    stores.Prefs().SetInt("frame", frame);
+    stores.Settings().SetInt("frame", frame);
+  }
+};
+
 void Write(const std::filesystem::path& p, const std::string& text) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p) << text;
@@ -62,6 +81,7 @@ struct Content {
   testsupport::TempFolder dir;
   Content() {
     ComponentRegistry::Instance().Register<PointerProbe>();
+    ComponentRegistry::Instance().Register<DataFolderLoser>();
     Write(dir.path() / "build.json", R"({"format": 1, "scenes": ["probe", "other"]})");
     Write(dir.path() / "levels.json", R"({"format": 1, "levels": ["probe", "other"]})");
     Write(dir.path() / "scenes/probe.json", R"({
@@ -74,6 +94,8 @@ struct Content {
                                         {"name": "Target", "position": [0, 0, 0]}]}
       ]})");
     Write(dir.path() / "scenes/other.json", R"({"format": 1, "name": "other", "nodes": [{"name": "Lonely"}]})");
+    Write(dir.path() / "scenes/loser.json",
+          R"({"format": 1, "name": "loser", "nodes": [{"name": "Loser", "components": [{"type": "DataFolderLoser"}]}]})");
   }
   std::filesystem::path Root() const { return dir.path(); }
 };
@@ -132,12 +154,28 @@ TEST(HeadlessRunner, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--frames", "12"}, nullptr},
       {{"--seconds", "0.5", "--dt", "0.02"}, nullptr},
       {{"--screen", "800x600", "--seed", "7"}, nullptr},
-      {{"--frames"}, "--frames needs a value"},
+      {{"--headless", "--dump", "-"}, nullptr},
+      {{"--frames"}, "--frames: missing value"},
       {{"--frames", "-3"}, "--frames"},
       {{"--dt", "0"}, "--dt"},
       {{"--screen", "800"}, "--screen"},
       {{"--seed", "x"}, "--seed"},
-      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"--dump", ""}, "--dump: empty value"},
+      {{"--data-dir", ""}, "--data-dir: empty value"},
+      {{"--input", ""}, "--input: empty value"},
+      {{"--dump", "--frames", "3"}, "--dump: missing value"},
+      {{"--mute"}, "--mute: not used with --headless"},
+      // Runs longer than a billion frames are refused rather than overflowing the frame count.
+      {{"--seconds", "33333333.3"}, nullptr},
+      {{"--frames", "1000000000"}, nullptr},
+      {{"--frames", "1000000001"}, "--frames: out of range (0 to 1000000000)"},
+      {{"--seconds", "3e17"}, "--seconds: too long a run: 3e17 s"},
+      {{"--seconds", "3.1e17"}, "--seconds: too long a run: 3.1e17 s"},
+      {{"--seconds", "1e20"}, "--seconds: too long a run"},
+      {{"--seconds", "1e300", "--dt", "1e-300"}, "--seconds: too long a run"},
+      {{"--dt", "1e-9"}, "--dt: too long a run: 10"},
+      {{"--dt", "1e-9", "--frames", "5"}, nullptr},
   };
   for (const auto& c : cases) {
     headless::RunOptions o;
@@ -155,6 +193,10 @@ TEST(HeadlessRunner, OptionsAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(headless::FrameBudget(o), 25);
   o.frames = 4;
   EXPECT_EQ(headless::FrameBudget(o), 4);
+  o.frames.reset();
+  o.seconds = 3.1e17;
+  o.dt = 1.0 / 30.0;
+  EXPECT_EQ(headless::FrameBudget(o), platform::kMaxRunFrames);  // never wraps, even unchecked
 }
 
 TEST(HeadlessRunner, DumpHoldsTheContractFields) {
@@ -208,13 +250,21 @@ TEST(HeadlessRunner, ScriptedPressDragReleaseReachesTheGame) {
 TEST(HeadlessRunner, BadContentAndScriptsExitWithTwoNamingTheFile) {
   Content content;
   Write(content.Root() / "scenes/broken.json", R"({"format": 1, "nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+  Write(content.Root() / "level.txt", R"({"format": 1, "name": "txt", "nodes": []})");
+  std::filesystem::create_directories(content.Root() / "odd.json");
   struct Case {
     std::vector<std::string> args;
     std::string script;
     std::vector<std::string> expect;  // pieces of the message
+    std::string absent = {};          // a file nobody named
   } cases[] = {
-      {{"--scene", "missing"}, "", {"missing"}},
+      {{"--scene", "missing"}, "", {"missing: no such file or scene name"}},
+      {{"--scene", (content.Root() / "level.txt").string()}, "", {"level.txt: not a .json scene file"}, "level.txt.json"},
+      {{"--scene", (content.Root() / "scenes").string()}, "", {"scenes: is a folder"}, "scenes.json"},
+      {{"--scene", (content.Root() / "scenes/gone.json").string()}, "", {"gone.json: no such file"}},
+      {{"--scene", (content.Root() / "odd.json").string()}, "", {"odd.json: is a folder"}},
       {{"--scene", (content.Root() / "scenes/broken.json").string()}, "", {"broken.json", "nodes[0].components[0]"}},
+      {{"--scene", "broken"}, "", {"broken.json", "nodes[0].components[0]"}},  // in scenes/, not in the build list
       {{"--scene", "probe"}, "{\"events\": [{\"at\": 0, \"swipe\": [0, 0]}]}", {"events[0]"}},
       {{"--scene", "probe"}, "not json", {"input.json"}},
       {{"--scene", "probe"}, R"({"events": [{"at": 0, "tap": {"node": "Level/Nope"}}]})", {"events[0]", "Level/Nope"}},
@@ -223,6 +273,9 @@ TEST(HeadlessRunner, BadContentAndScriptsExitWithTwoNamingTheFile) {
     RunResult r = RunGame(content, c.args, c.script);
     EXPECT_EQ(r.code, 2) << c.args[1];
     for (const auto& piece : c.expect) EXPECT_NE(r.err.find(piece), std::string::npos) << r.err;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(r.err.find(c.absent), std::string::npos) << r.err;
+    }
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
   }
 }
@@ -244,6 +297,16 @@ TEST(HeadlessRunner, StoresLiveInTheDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(data.path() / "saves"));
   EXPECT_TRUE(r.dump["prefs"].is_object());
   EXPECT_TRUE(r.dump["settings"].is_object());
+}
+
+TEST(HeadlessRunner, ALostDataFolderIsReportedOnceAndTheRunGoesOn) {
+  Content content;
+  testsupport::TempFolder data;
+  const auto saves = data.path() / "saves";
+  RunResult r = RunGame(content, {"--scene", "loser", "--frames", "10", "--data-dir", saves.string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "quarterturn: cannot save progress in " + saves.string() + ": Not a directory\n");
+  EXPECT_EQ(r.dump["prefs"]["frame"], r.dump["frame"]);  // kept in memory
 }
 
 namespace {

@@ -2,10 +2,13 @@
 #include "platform/headless/InputScript.h"
 
 #include "engine/World.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -165,6 +168,37 @@ TEST(InputScript, LoadingAMissingFileNamesIt) {
   auto dir = std::filesystem::temp_directory_path();
   r = LoadInputScript(dir);
   EXPECT_EQ(r.error, dir.string() + ": not a regular file");
+}
+
+TEST(InputScript, EmptyAndOversizedFilesAreRefusedBeforeParsing) {
+  testsupport::TempFolder dir;
+  const auto file = dir.path() / "script.json";
+  auto write = [&](std::size_t size, char fill) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const std::string chunk(64 * 1024, fill);
+    for (std::size_t left = size; left > 0;) {
+      const std::size_t n = std::min(left, chunk.size());
+      out.write(chunk.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
+  };
+  write(0, ' ');
+  EXPECT_EQ(LoadInputScript(file).error, file.string() + ": empty file");
+
+  // A file at the limit is read and parsed (spaces around an empty script); one byte more is
+  // refused by its size, without being read.
+  const std::string script = R"({"events": []})";
+  write(kInputScriptMaxBytes - script.size(), ' ');
+  std::ofstream(file, std::ios::binary | std::ios::app) << script;
+  ASSERT_EQ(std::filesystem::file_size(file), kInputScriptMaxBytes);
+  InputScriptResult r = LoadInputScript(file);
+  EXPECT_TRUE(r.ok) << r.error;
+
+  write(kInputScriptMaxBytes + 1, ' ');
+  r = LoadInputScript(file);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, file.string() + ": " + std::to_string(kInputScriptMaxBytes + 1) +
+                         " bytes, larger than the limit of " + std::to_string(kInputScriptMaxBytes) + " bytes");
 }
 
 TEST(InputScript, AnEventHappensInTheFirstFrameStartingAtOrAfterItsTime) {

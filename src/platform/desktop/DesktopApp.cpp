@@ -28,9 +28,6 @@ namespace desktop {
 
 namespace {
 
-using platform::ParseInteger;
-using platform::ParseNumber;
-
 using Clock = std::chrono::steady_clock;
 
 // Keeps both buses muted whatever the game asks (--mute).
@@ -79,6 +76,28 @@ bool IsOffscreenDriver() {
   return driver && std::string(driver) == "offscreen";
 }
 
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// SDL's drivers that show nothing. SDL falls back to them when no display answers; only a user
+// who asks for one by name (SDL_VIDEODRIVER) gets a window nobody can see.
+bool IsUnseenDriver(const char* driver) {
+  return driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+}
+
+// "DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", or both, as the environment has them.
+std::string DisplayVariables() {
+  std::string text;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!EnvSet(name)) continue;
+    if (!text.empty()) text += " or ";
+    text += std::string(name) + "=" + std::getenv(name);
+  }
+  return text;
+}
+
 int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, std::ostream& out, std::ostream& err) {
   if (NoDisplay()) {
     err << "quarterturn: no display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
@@ -86,6 +105,8 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
            "  --screenshot FILE (draws offscreen) or --headless (no drawing).\n";
     return 1;
   }
+  // SIGINT and SIGTERM are the front end's (platform::StopSignal), not SDL's quit events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     err << "quarterturn: cannot start SDL video: " << SDL_GetError() << "\n";
     return 1;
@@ -93,6 +114,13 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   struct SdlQuit {
     ~SdlQuit() { SDL_Quit(); }
   } sdlQuit;
+  if (const char* driver = SDL_GetCurrentVideoDriver(); IsUnseenDriver(driver) && !EnvSet("SDL_VIDEODRIVER")) {
+    err << "quarterturn: cannot open a window: no display answers at " << DisplayVariables()
+        << " (SDL fell back to its \"" << driver << "\" driver, which shows nothing).\n"
+           "  Check the variable, set SDL_VIDEODRIVER=offscreen to run unseen on purpose, or use\n"
+           "  --screenshot FILE (draws offscreen) or --headless (no drawing).\n";
+    return 1;
+  }
 
   WindowOptions wo;
   wo.width = o.width;
@@ -130,6 +158,7 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   config.seed = o.seed ? *o.seed : std::random_device{}();
   config.screenWidth = pw;
   config.screenHeight = ph;
+  config.onSaveProblem = [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
   world.Service<engine::AssetCatalog>().SetContentRoot(content.string());
@@ -224,6 +253,10 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   while (running) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (platform::StopSignal()) {
+      app.Quit();
+      running = false;
+    }
     if (!running) break;
     if (minimized) {
       // Nothing to show: sleep in the event queue until the window comes back.
@@ -280,6 +313,10 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
         << drawnFrames << " drawn\n";
   }
   (void)out;
+  if (const int signal = platform::StopSignal()) {
+    err << "quarterturn: stopped by " << platform::SignalName(signal) << "\n";
+    return platform::StopExitStatus(signal);
+  }
   return 0;
 }
 
@@ -312,96 +349,34 @@ int RunScreenshotToFile(const DesktopOptions& o, const std::filesystem::path& co
 
 }  // namespace
 
-bool NoDisplay() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
-}
+bool NoDisplay() { return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("SDL_VIDEODRIVER"); }
 
-void PrintDesktopHelp(std::ostream& out) {
-  out << "usage: quarterturn [options]\n"
-         "       quarterturn --screenshot FILE [--level NAME|PATH] [--input FILE] [--seconds S] [--geometry WxH]\n"
-         "       quarterturn --headless [options]   (see quarterturn --headless --help)\n"
-         "  --level NAME|PATH  start in this level (a build-list name such as 1a, or a scene file)\n"
-         "  --geometry WxH     window (or screenshot) size (default 1280x720)\n"
-         "  --fullscreen       fill the screen\n"
-         "  --windowed         in a window (the default)\n"
-         "  --mute             no sound (both the effects and the music)\n"
-         "  --data-dir DIR     where the saves live (default: $QUARTERTURN_DATA_DIR, else\n"
-         "                     $XDG_DATA_HOME/quarterturn, else ~/.local/share/quarterturn)\n"
-         "  --verbose          log the graphics driver, the save folder, the game's log and the frame rate\n"
-         "  --screenshot FILE  run the game offscreen at a fixed step and write the last frame as PNG\n"
-         "  --input FILE       apply this input script (docs/headless.md) instead of the mouse and keys;\n"
-         "                     in a window its times are seconds since the start\n"
-         "  --seconds S        with --screenshot: game time before the frame is taken (default 5);\n"
-         "                     in a window: quit after S seconds\n"
-         "  --seed N           seed of the game's random sources (default: random; 1 for screenshots)\n"
-         "  --no-frame-cap     draw as fast as possible, ignoring the game's frame rate (measuring)\n"
-         "  --help, --version\n";
-}
+void PrintDesktopHelp(std::ostream& out) { platform::PrintHelp(platform::Mode::Window, out); }
 
 bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--windowed") {
-      o.fullscreen = false;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--verbose" || a == "-v") {
-      o.verbose = true;
-    } else if (a == "--no-frame-cap") {
-      o.noFrameCap = true;
-    } else if (a == "--geometry") {
-      if (!value(v)) return false;
-      if (!platform::ParseSize(v, o.width, o.height, 16)) {
-        error = "--geometry: not a size WxH (16 to 16384 each): " + v;
-        return false;
-      }
-    } else if (a == "--level") {
-      if (!value(o.level)) return false;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return false;
-    } else if (a == "--input") {
-      if (!value(o.inputFile)) return false;
-    } else if (a == "--seconds") {
-      double s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber(v, s) || s < 0) {
-        error = "--seconds: not a duration: " + v;
-        return false;
-      }
-      o.seconds = s;
-    } else if (a == "--seed") {
-      long long n = 0;
-      if (!value(v)) return false;
-      if (!ParseInteger(v, n) || n < 0 || n > 0xffffffffLL) {
-        error = "--seed: not a seed: " + v;
-        return false;
-      }
-      o.seed = static_cast<std::uint32_t>(n);
-    } else {
-      error = "unknown option " + a + " (see --help)";
-      return false;
-    }
+  const platform::Mode mode = platform::ModeOf(args) == platform::Mode::Screenshot ? platform::Mode::Screenshot
+                                                                                    : platform::Mode::Window;
+  platform::ParsedOptions parsed;
+  if (!platform::ParseOptions(args, mode, parsed, error)) return false;
+  o.help = parsed.Has("--help");
+  o.version = parsed.Has("--version");
+  o.fullscreen = parsed.LastOf("--fullscreen", "--windowed") == "--fullscreen";
+  o.mute = parsed.Has("--mute");
+  o.verbose = parsed.Has("--verbose");
+  o.noFrameCap = parsed.Has("--no-frame-cap");
+  if (const auto* v = parsed.Get("--geometry")) {
+    o.width = v->width;
+    o.height = v->height;
+  }
+  if (const auto* v = parsed.Get("--level")) o.level = v->text;
+  if (const auto* v = parsed.Get("--data-dir")) o.dataDir = v->text;
+  if (const auto* v = parsed.Get("--screenshot")) o.screenshot = v->text;
+  if (const auto* v = parsed.Get("--input")) o.inputFile = v->text;
+  if (const auto* v = parsed.Get("--seconds")) o.seconds = v->number;
+  if (const auto* v = parsed.Get("--seed")) o.seed = static_cast<std::uint32_t>(v->integer);
+  if (mode == platform::Mode::Screenshot) {
+    const ScreenshotRequest defaults;
+    return platform::CheckRunLength(parsed, defaults.seconds, defaults.dt, error);
   }
   return true;
 }
@@ -411,6 +386,12 @@ int RunDesktop(const DesktopOptions& o, const std::filesystem::path& contentRoot
   if (o.help) {
     PrintDesktopHelp(out);
     return 0;
+  }
+  // A data folder that cannot be one is a bad argument in every mode, found before any work.
+  std::string error;
+  if (!o.dataDir.empty() && !platform::PrepareDataDir(o.dataDir, error)) {
+    err << "quarterturn: " << error << "\n";
+    return 2;
   }
   if (!o.screenshot.empty()) return RunScreenshotToFile(o, contentRoot, out, err);
   return RunWindowed(o, contentRoot, out, err);
@@ -428,6 +409,9 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
     // the caller chose a driver.
     const char* forced = std::getenv("SDL_VIDEODRIVER");
     if (!forced || !*forced) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // SIGINT and SIGTERM are the front end's (platform::StopSignal): SDL would turn them into
+    // quit events that an offscreen run never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot start SDL video: ") + SDL_GetError();
       return nullptr;
@@ -467,6 +451,12 @@ ImageRgba OffscreenRenderer::Render(engine::World& world) {
 }
 
 int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string& error, std::ostream& log) {
+  const std::optional<long long> runFrames = platform::RunFramesFor(r.seconds, r.dt);
+  if (!runFrames) {
+    error = "--seconds: too long a run: more than " + std::to_string(platform::kMaxRunFrames) + " frames";
+    return 2;
+  }
+  const long long frames = *runFrames;
   headless::InputScript script;
   if (!r.inputFile.empty()) {
     headless::InputScriptResult parsed = headless::LoadInputScript(r.inputFile);
@@ -489,9 +479,9 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
       return 1;
     }
     dataDir = temp.Path();
+  } else if (!platform::PrepareDataDir(dataDir, error)) {
+    return 2;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
 
   platform::HostConfig config;
   config.contentRoot = r.contentRoot;
@@ -499,6 +489,7 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
   config.seed = r.seed;
   config.screenWidth = r.width;
   config.screenHeight = r.height;
+  config.onSaveProblem = [&log](const std::string& line) { log << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
   world.Service<engine::AssetCatalog>().SetContentRoot(r.contentRoot.string());
@@ -519,10 +510,15 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
     if (!host.NodeViewportPoint(path, v)) return std::nullopt;
     return v;
   };
-  const long long frames = static_cast<long long>(std::ceil(r.seconds / r.dt - 1e-9));
   bool captured = false;
   auto& app = world.Service<engine::Application>();
   for (long long frame = 0; frame < frames; ++frame) {
+    if (const int signal = platform::StopSignal()) {
+      world.onRender = nullptr;
+      world.SendApplicationQuit();
+      error = "stopped by " + platform::SignalName(signal) + "; no screenshot written";
+      return platform::StopExitStatus(signal);
+    }
     if (!player.Advance(static_cast<double>(frame) * r.dt, resolve, error)) return 2;
     scripted->SetState(player.State());
     const bool last = frame + 1 == frames;

@@ -37,12 +37,16 @@ struct DesktopOptions {
   std::string inputFile;              // --input FILE: an input script instead of mouse and keys
 };
 
-// Parses the options (not "--headless"). False with a one-line message for bad arguments.
+// Reads the window's options, or the screenshot's when --screenshot is among them, from the
+// shared option table (platform/CommandLine.h). False with a one-line message for bad arguments.
 bool ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options, std::string& error);
+// The window's and the screenshot's options from the shared table.
 void PrintDesktopHelp(std::ostream& out);
 
 // Plays in a window, or writes a screenshot when options.screenshot is set. Exit status: 0
-// normal end; 2 bad input (scene, input script); 1 anything else (no display, no GL context).
+// normal end; 2 bad input (scene, input script, a --data-dir that cannot be a folder); 1
+// anything else (no display, no GL context); platform::StopExitStatus when SIGINT or SIGTERM
+// ended the run (platform::InstallStopSignalHandlers). A failed save is reported once on `err`.
 int RunDesktop(const DesktopOptions& options, const std::filesystem::path& contentRoot, std::ostream& out,
                std::ostream& err);
 
@@ -92,7 +96,8 @@ struct ScreenshotRequest {
 };
 
 // Runs the game deterministically (as the headless runner does) and renders the last frame.
-// Returns the exit status (0, 2 for bad content or input, 1 otherwise) with a message in `error`.
+// Returns the exit status (0, 2 for bad content or input, 1 otherwise, platform::StopExitStatus
+// when a stop signal came first) with a message in `error`.
 int CaptureScreenshot(const ScreenshotRequest& request, ImageRgba& image, std::string& error, std::ostream& log);
 
 }  // namespace desktop

@@ -10,15 +10,13 @@
 #include "platform/GameHost.h"
 #include "platform/headless/InputScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <system_error>
 
 namespace headless {
-
-using platform::ParseInteger;
-using platform::ParseNumber;
 
 namespace {
 
@@ -52,100 +50,31 @@ nlohmann::json StoreJson(engine::IntStore& store) {
 
 }  // namespace
 
-void PrintHeadlessHelp(std::ostream& out) {
-  out << "usage: quarterturn --headless [options]\n"
-         "  --scene NAME|PATH  start in this scene as a booted game would (default: build index 0)\n"
-         "  --frames N         stop after N frames\n"
-         "  --seconds S        stop after S seconds of run time (default 10)\n"
-         "  --dt S             the fixed step in seconds (default 1/30)\n"
-         "  --input FILE       apply this input script\n"
-         "  --dump FILE        write the state dump here when the run ends (- for standard output)\n"
-         "  --data-dir DIR     where the stores live (default: a fresh temporary folder)\n"
-         "  --seed N           seed of every random source (default 1)\n"
-         "  --screen WxH       the screen size the camera and the pointer use (default 1280x720)\n"
-         "  --help, --version\n";
-}
+void PrintHeadlessHelp(std::ostream& out) { platform::PrintHelp(platform::Mode::Headless, out); }
 
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--headless") {
-      // already chosen
-    } else if (a == "--scene") {
-      if (!value(o.scene)) return false;
-      if (o.scene.empty()) {
-        error = "--scene needs a scene name or file";
-        return false;
-      }
-    } else if (a == "--frames") {
-      long long n = 0;
-      if (!value(v)) return false;
-      if (!ParseInteger(v, n) || n < 0) {
-        error = "--frames: not a frame count: " + v;
-        return false;
-      }
-      o.frames = n;
-    } else if (a == "--seconds") {
-      double s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber(v, s) || s < 0) {
-        error = "--seconds: not a duration: " + v;
-        return false;
-      }
-      o.seconds = s;
-    } else if (a == "--dt") {
-      double s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber(v, s) || s <= 0 || s > 1) {
-        error = "--dt: not a step in seconds (0 < dt <= 1): " + v;
-        return false;
-      }
-      o.dt = s;
-    } else if (a == "--input") {
-      if (!value(o.inputFile)) return false;
-    } else if (a == "--dump") {
-      if (!value(o.dumpFile)) return false;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--seed") {
-      long long n = 0;
-      if (!value(v)) return false;
-      if (!ParseInteger(v, n) || n < 0 || n > 0xffffffffLL) {
-        error = "--seed: not a seed: " + v;
-        return false;
-      }
-      o.seed = static_cast<std::uint32_t>(n);
-    } else if (a == "--screen") {
-      if (!value(v)) return false;
-      if (!platform::ParseSize(v, o.screenWidth, o.screenHeight)) {
-        error = "--screen: not a size WxH: " + v;
-        return false;
-      }
-    } else {
-      error = "unknown option " + a + " (see --help)";
-      return false;
-    }
+  platform::ParsedOptions parsed;
+  if (!platform::ParseOptions(args, platform::Mode::Headless, parsed, error)) return false;
+  o.help = parsed.Has("--help");
+  o.version = parsed.Has("--version");
+  if (const auto* v = parsed.Get("--scene")) o.scene = v->text;
+  if (const auto* v = parsed.Get("--frames")) o.frames = v->integer;
+  if (const auto* v = parsed.Get("--seconds")) o.seconds = v->number;
+  if (const auto* v = parsed.Get("--dt")) o.dt = v->number;
+  if (const auto* v = parsed.Get("--input")) o.inputFile = v->text;
+  if (const auto* v = parsed.Get("--dump")) o.dumpFile = v->text;
+  if (const auto* v = parsed.Get("--data-dir")) o.dataDir = v->text;
+  if (const auto* v = parsed.Get("--seed")) o.seed = static_cast<std::uint32_t>(v->integer);
+  if (const auto* v = parsed.Get("--screen")) {
+    o.screenWidth = v->width;
+    o.screenHeight = v->height;
   }
-  return true;
+  return platform::CheckRunLength(parsed, kDefaultSeconds, o.dt, error);
 }
 
 long long FrameBudget(const RunOptions& o) {
-  if (o.frames) return *o.frames;
-  double seconds = o.seconds.value_or(10.0);
-  return static_cast<long long>(std::ceil(seconds / o.dt - 1e-9));
+  if (o.frames) return std::min(*o.frames, platform::kMaxRunFrames);
+  return platform::RunFramesFor(o.seconds.value_or(kDefaultSeconds), o.dt).value_or(platform::kMaxRunFrames);
 }
 
 int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
@@ -154,6 +83,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return 0;
   }
 
+  std::string error;
   InputScript script;
   if (!o.inputFile.empty()) {
     InputScriptResult parsed = LoadInputScript(o.inputFile);
@@ -172,13 +102,9 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
       return 1;
     }
     dataDir = temp.Path();
-  } else {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-      err << "quarterturn: " << dataDir.string() << ": cannot create the data folder: " << ec.message() << "\n";
-      return 1;
-    }
+  } else if (!platform::PrepareDataDir(dataDir, error)) {
+    err << "quarterturn: " << error << "\n";
+    return 2;
   }
 
   platform::HostConfig config;
@@ -187,6 +113,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   config.seed = o.seed;
   config.screenWidth = o.screenWidth;
   config.screenHeight = o.screenHeight;
+  config.onSaveProblem = [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
   auto& app = world.Service<engine::Application>();
@@ -195,7 +122,6 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!scripted) scripted = static_cast<engine::ScriptedInputBackend*>(
                      &input.SetBackend(std::make_unique<engine::ScriptedInputBackend>()));
 
-  std::string error;
   if (!host.LoadContent(error) || !host.Start(o.scene, error)) {
     err << "quarterturn: " << error << "\n";
     return 2;
@@ -211,7 +137,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
   const long long frames = FrameBudget(o);
   const float dt = static_cast<float>(o.dt);
-  for (long long frame = 0; frame < frames; ++frame) {
+  for (long long frame = 0; frame < frames && !platform::StopSignal(); ++frame) {
     if (!player.Advance(static_cast<double>(frame) * o.dt, resolve, error)) {
       err << "quarterturn: " << error << "\n";
       return 2;
@@ -221,6 +147,12 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (app.quitRequested) break;
   }
   world.SendApplicationQuit();
+  if (const int signal = platform::StopSignal()) {
+    // Cut short: a dump would pass for the end of the run that was asked for.
+    err << "quarterturn: stopped by " << platform::SignalName(signal) << " after " << world.GetTime().frameCount
+        << " frames; no dump written\n";
+    return platform::StopExitStatus(signal);
+  }
 
   if (!o.dumpFile.empty()) {
     auto& stores = world.Service<engine::StoreService>();

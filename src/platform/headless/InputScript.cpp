@@ -208,23 +208,37 @@ InputScriptResult ParseInputScript(std::string_view text, std::string label) {
 
 InputScriptResult LoadInputScript(const std::filesystem::path& file) {
   std::string label = file.string();
+  auto fail = [&label](const std::string& why) {
+    InputScriptResult r;
+    r.script.label = label;
+    r.error = label + ": " + why;
+    return r;
+  };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
-    InputScriptResult r;
-    r.script.label = label;
-    r.error = label + ": " + (std::filesystem::exists(file, ec) ? "not a regular file" : "no such file");
-    return r;
+    return fail(std::filesystem::exists(file, ec) ? "not a regular file" : "no such file");
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return fail("cannot read the file: " + ec.message());
+  if (size > kInputScriptMaxBytes) {
+    return fail(std::to_string(size) + " bytes, larger than the limit of " + std::to_string(kInputScriptMaxBytes) +
+                " bytes");
   }
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in || !text) {
-    InputScriptResult r;
-    r.script.label = label;
-    r.error = label + ": cannot read the file";
-    return r;
+  if (!in) return fail("cannot read the file");
+  // Read no more than the limit allows, even if the file grew since its size was taken.
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  char chunk[64 * 1024];
+  while (text.size() <= kInputScriptMaxBytes && in.read(chunk, sizeof chunk).gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
   }
-  return ParseInputScript(text.str(), std::move(label));
+  if (in.bad()) return fail("cannot read the file");
+  if (text.empty()) return fail("empty file");
+  if (text.size() > kInputScriptMaxBytes) {
+    return fail("larger than the limit of " + std::to_string(kInputScriptMaxBytes) + " bytes");
+  }
+  return ParseInputScript(text, std::move(label));
 }
 
 InputScriptPlayer::InputScriptPlayer(InputScript script, engine::Vec2 screen)

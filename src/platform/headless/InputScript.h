@@ -61,7 +61,12 @@ struct InputScriptResult {
 
 // Reads a script from text; `label` names it in messages. Never throws.
 InputScriptResult ParseInputScript(std::string_view text, std::string label);
-// Reads a script file; the label is the path as given.
+// The largest script file read. Larger ones are refused by their size, unread: parsing holds
+// the whole document in memory, many times the file's size.
+inline constexpr std::size_t kInputScriptMaxBytes = 4u << 20;
+
+// Reads a script file; the label is the path as given. An empty file, and one larger than
+// kInputScriptMaxBytes, are refused with a message saying so.
 InputScriptResult LoadInputScript(const std::filesystem::path& file);
 
 // Projects a node path to its viewport point through the main camera; nullopt when no node has

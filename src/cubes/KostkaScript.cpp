@@ -3,6 +3,7 @@
 #include "cubes/KostkaScript.h"
 
 #include "audio/AudioConfig.h"
+#include "constraints/PairConnectorScript.h"
 #include "cubes/EdgeFillContainer.h"
 #include "cubes/MathHelper.h"
 #include "cubes/SideScript.h"
@@ -86,6 +87,7 @@ void KostkaScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "isOneSide", isOneSide);
   engine::Field(v, "isMovable", isMovable);
   engine::Field(v, "kostkas", kostkas);
+  engine::Field(v, "pairConnectors", pairConnectors);
   engine::Field(v, "maxRotationAngle", maxRotationAngle);
   engine::Field(v, "maxRotationAngleOpposite", maxRotationAngleOpposite);
   engine::Field(v, "revertRotationDetectionSigns", revertRotationDetectionSigns);
@@ -111,7 +113,9 @@ void KostkaScript::Awake() {
   rotationSpeed = rotationSpeedMobile;
   engine::Node* self = GetNode();
 
-  // Pair connectors and sign pillars arrive later: they are collected below the cube node too.
+  // Sign pillars arrive later: they are collected below the cube node too.
+  pairConnectors.clear();
+  for (PairConnectorScript* c : self->GetComponentsInChildren<PairConnectorScript>()) pairConnectors.emplace_back(c);
   edgeFills.clear();
   for (EdgeFillContainer* fill : self->GetComponentsInChildren<EdgeFillContainer>()) edgeFills.emplace_back(fill);
 
@@ -555,7 +559,9 @@ void KostkaScript::DeselectSelectedKloceksIfAny() {
 }
 
 void KostkaScript::CheckPairConnections() {
-  // Pair connectors arrive later: each of the cube's connectors re-tests its connection here.
+  for (auto& c : pairConnectors) {
+    if (c) c->CheckConnection(true);
+  }
 }
 
 void KostkaScript::AnimateFlexiEdgesOut() {

@@ -17,6 +17,7 @@
 
 class SideScript;
 class EdgeFillContainer;
+class PairConnectorScript;
 
 class KostkaScript : public engine::Component, public IAnimable {
   QT_COMPONENT(KostkaScript)
@@ -60,7 +61,9 @@ class KostkaScript : public engine::Component, public IAnimable {
   bool isMovable = false;
   // A family head's members (itself included when it collects from its own node).
   std::vector<engine::Handle<KostkaScript>> kostkas;
-  // Sign pillars and pair connectors arrive later: signPillars and pairConnectors join here.
+  // Sign pillars arrive later: signPillars joins here.
+  // The pair connectors below the cube node, collected when created.
+  std::vector<engine::Handle<PairConnectorScript>> pairConnectors;
   // Collision limits of the current turn, in the sense of the axis and against it; 360 or more
   // means free.
   float maxRotationAngle = 360;
@@ -154,7 +157,7 @@ class KostkaScript : public engine::Component, public IAnimable {
 
   // --- fan-out ---
   void DeselectSelectedKloceksIfAny();
-  // Re-tests the cube's pair connectors (pair connectors arrive later).
+  // Re-tests the connection of each of the cube's pair connectors.
   void CheckPairConnections();
   void AnimateFlexiEdgesOut();
   void AnimateFlexiEdgesIn(float rotationTimeIn);

@@ -5,6 +5,11 @@
 #include "engine/EngineComponents.h"
 #include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
+#include "constraints/PairConnectorMesh.h"
+#include "constraints/PairConnectorScript.h"
+#include "constraints/PairConnectorsSwitchBehaviour.h"
+#include "constraints/SelectedPairSpriteScript.h"
+#include "constraints/SignScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/ArrowHelperScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -81,5 +86,10 @@ void RegisterGameComponents() {
   registry.Register<SideScript>();
   registry.Register<SideClickScript>();
   registry.Register<SideTargetCollider>();
+  registry.Register<SignScript>();
+  registry.Register<SelectedPairSpriteScript>();
+  registry.Register<PairConnectorScript>();
+  registry.Register<PairConnectorsSwitchBehaviour>();
+  registry.Register<PairConnectorMesh>();
   // Game components are added here as they are built.
 }

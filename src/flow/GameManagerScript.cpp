@@ -1,6 +1,7 @@
 // The level controller.
 #include "flow/GameManagerScript.h"
 
+#include "constraints/PairConnectorScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/EdgeFillContainer.h"
 #include "cubes/KostkaScript.h"
@@ -48,6 +49,7 @@ void GameManagerScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "dynamicFramerateCap", dynamicFramerateCap);
   engine::Field(v, "sideScripts", sideScripts);
   engine::Field(v, "kostkas", kostkas);
+  engine::Field(v, "pairConnectors", pairConnectors);
   engine::Field(v, "edgeFills", edgeFills);
   engine::Field(v, "disableKlockiAppearenceForScreenshots", disableKlockiAppearenceForScreenshots);
   engine::Field(v, "isTrailer2", isTrailer2);
@@ -69,11 +71,12 @@ std::vector<engine::Handle<T>> CollectAll(engine::World& world) {
 
 void GameManagerScript::Awake() {
   engine::World& world = *GetWorld();
-  // 1. The registry. Pillar sprites, blocks and pair connectors arrive later and join here, in
-  // the order pillarSprites, edgeFills, sideScripts, kostkas, klocki, pairConnectors.
+  // 1. The registry. Pillar sprites and blocks arrive later and join here, in the order
+  // pillarSprites, edgeFills, sideScripts, kostkas, klocki, pairConnectors.
   edgeFills = CollectAll<EdgeFillContainer>(world);
   sideScripts = CollectAll<SideScript>(world);
   kostkas = CollectAll<KostkaScript>(world);
+  pairConnectors = CollectAll<PairConnectorScript>(world);
 
   // 2. The lists this controller owns. The level animator (taken from this node) and the sign
   // pillars standing under the sides' grandparents arrive later.
@@ -133,8 +136,11 @@ void GameManagerScript::Start() {
     }
   }
 
-  // Pair connectors arrive later (each is initialised here, in registry order); so do the level
-  // animator's start animation and the HUD's staging switch button.
+  for (auto& c : pairConnectors) {
+    if (c) c->Init();
+  }
+
+  // The level animator's start animation and the HUD's staging switch button arrive later.
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {
@@ -184,7 +190,9 @@ bool GameManagerScript::CheckKlockiOnPlaces() const {
 }
 
 bool GameManagerScript::CheckPairConnectionsOk() const {
-  // Pair connectors arrive later: every registered one must then be solved.
+  for (const auto& c : pairConnectors) {
+    if (c && !c->IsSolved()) return false;
+  }
   return true;
 }
 

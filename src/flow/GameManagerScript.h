@@ -18,6 +18,7 @@ class SideScript;
 class KostkaScript;
 class KlocekScript;
 class EdgeFillContainer;
+class PairConnectorScript;
 
 class GameManagerScript : public engine::Component {
   QT_COMPONENT(GameManagerScript)
@@ -35,7 +36,8 @@ class GameManagerScript : public engine::Component {
   // --- registry, filled when created (active components of the loaded scenes) ---
   std::vector<engine::Handle<SideScript>> sideScripts;
   std::vector<engine::Handle<KostkaScript>> kostkas;
-  // Blocks and pair connectors arrive later: klocki and pairConnectors join here.
+  // Blocks arrive later: klocki joins here.
+  std::vector<engine::Handle<PairConnectorScript>> pairConnectors;
   // The blocks lifted on cube sides, as the blocks report them (duplicates allowed). Always
   // empty until blocks exist; it joins the declared fields with them.
   std::vector<engine::Handle<KlocekScript>> selectedKloceksOnKostka;

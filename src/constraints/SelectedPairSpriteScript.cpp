@@ -1,0 +1,2 @@
+// Marker of a sign's highlight sprite: no fields, no behaviour.
+#include "constraints/SelectedPairSpriteScript.h"

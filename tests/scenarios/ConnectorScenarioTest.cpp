@@ -1,6 +1,6 @@
 // Pair connectors end to end: the connector slice level (not in the build list) played through
 // the headless runner, a cube turned by scripted pointer input, judged by the state dump.
-#include "support/Scenario.h"
+#include "scenario/Scenario.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace testsupport {
+namespace scenario {
 namespace {
 
 // slice_connectors: cube A at the origin turns as a whole (its turning node is its own node) and
@@ -62,7 +62,7 @@ TEST(ConnectorScenario, TurningTheConnectorRoundToItsPartnerConnectsBothAndGrows
 // The two connector prefabs as a level places them: the sign, the markers and the mesh found when
 // created, the outer corner and the double mesh only on the corner connector.
 TEST(ConnectorScenario, ConnectorPrefabsCarryTheConnectorLayout) {
-  TempFolder folder;
+  testsupport::TempFolder folder;
   const std::filesystem::path scene = folder.path() / "connector_prefabs.json";
   std::ofstream(scene) << R"({"format": 1, "name": "connector_prefabs", "nodes": [
     {"name": "Level", "children": [
@@ -97,4 +97,4 @@ TEST(ConnectorScenario, ConnectorPrefabsCarryTheConnectorLayout) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace scenario

@@ -4,6 +4,10 @@
 #include "engine/ComponentRegistry.h"
 #include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
+#include "constraints/InnePillarSprite.h"
+#include "constraints/PillarScript.h"
+#include "constraints/SignPillarScript.h"
+#include "constraints/SignTypeScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/ArrowHelperScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -64,5 +68,9 @@ void RegisterGameComponents() {
   registry.Register<SideScript>();
   registry.Register<SideClickScript>();
   registry.Register<SideTargetCollider>();
+  registry.Register<SignPillarScript>();
+  registry.Register<SignTypeScript>();
+  registry.Register<PillarScript>();
+  registry.Register<InnePillarSprite>();
   // Game components are added here as they are built.
 }

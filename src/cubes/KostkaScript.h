@@ -17,6 +17,7 @@
 
 class SideScript;
 class EdgeFillContainer;
+class SignPillarScript;
 
 class KostkaScript : public engine::Component, public IAnimable {
   QT_COMPONENT(KostkaScript)
@@ -60,7 +61,9 @@ class KostkaScript : public engine::Component, public IAnimable {
   bool isMovable = false;
   // A family head's members (itself included when it collects from its own node).
   std::vector<engine::Handle<KostkaScript>> kostkas;
-  // Sign pillars and pair connectors arrive later: signPillars and pairConnectors join here.
+  // The sign pillars below the cube node, collected when created.
+  std::vector<engine::Handle<SignPillarScript>> signPillars;
+  // Pair connectors arrive later: pairConnectors joins here.
   // Collision limits of the current turn, in the sense of the axis and against it; 360 or more
   // means free.
   float maxRotationAngle = 360;
@@ -158,7 +161,9 @@ class KostkaScript : public engine::Component, public IAnimable {
   void CheckPairConnections();
   void AnimateFlexiEdgesOut();
   void AnimateFlexiEdgesIn(float rotationTimeIn);
-  // Sign pillars arrive later: both are empty until then.
+  // Sign clashes: a turn (or slide) that begins ends them; one that completes checks for new
+  // ones. A movable cube works on the signs of its sides, any other cube on the signs of every
+  // member in kostkas (empty unless the cube heads a family or the level lists members).
   void DestroySignPillarCollisionOnRotation();
   void CheckSignPillarCollisionOnRotation();
 
@@ -167,5 +172,7 @@ class KostkaScript : public engine::Component, public IAnimable {
   std::vector<KostkaScript*> FamilyForTurn();
   // Delta about x of a snap, with the mirror test of read-backs past a quarter turn.
   float SnapDeltaX(engine::Quat pivotRotation, float ex, bool over);
+  // The signs whose clashes a turn of this cube ends and checks (see CheckSignPillarCollisionOnRotation).
+  std::vector<SignPillarScript*> SignsForClashes() const;
   engine::Vec3 PointerViewport() const;
 };

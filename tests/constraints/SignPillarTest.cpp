@@ -12,9 +12,11 @@
 #include "engine/Input.h"
 #include "engine/Layers.h"
 #include "engine/Physics.h"
+#include "engine/SceneLoader.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
+#include "flow/GameComponents.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LayersAndTags.h"
 #include "support/CubeFixture.h"
@@ -115,6 +117,42 @@ TEST(SignPillarCreation, TakesTheCornerTypeTagLayerAndShapeScaleWithItsColliderO
     EXPECT_EQ(s.sign->collider.Get(), sphere);
     w.Step();
     ExpectNear(s.sign->originalScale, vec3::one * c.scale);
+  }
+}
+
+// The shipped corner-sign templates make working signs: a block sign of each shape pairs with a
+// cube sign of its shape a few hundredths behind it.
+TEST(SignPillarCreation, ShippedCornerSignsPairWithTheirOwnShape) {
+  struct Case {
+    const char* prefab;
+    EPairType type;
+  };
+  RegisterGameComponents();
+  const SceneLoader loader(QT_CONTENT_DIR);
+  for (const Case& c : {Case{"CornerSignSphere", EPairType::SPHERE}, Case{"CornerSignCube", EPairType::CUBE},
+                        Case{"CornerSignTriangle", EPairType::TRIANGLE}}) {
+    SCOPED_TRACE(c.prefab);
+    SignWorld w;
+    std::string error;
+    Node* templ = loader.LoadPrefab(w.world, c.prefab, error);
+    ASSERT_NE(templ, nullptr) << error;
+    Node* block = w.world.Instantiate(*templ);
+    Node* cube = w.world.Instantiate(*templ);
+    cube->SetPosition({-0.05f, 0, 0});
+    cube->SetRotation(AngleAxis(180, vec3::up));
+    auto* blockSign = block->GetComponentInChildren<SignPillarScript>();
+    auto* cubeSign = cube->GetComponentInChildren<SignPillarScript>();
+    ASSERT_NE(blockSign, nullptr);
+    ASSERT_NE(cubeSign, nullptr);
+    EXPECT_EQ(blockSign->signType, c.type);
+    ASSERT_TRUE(blockSign->collider);
+    EXPECT_EQ(blockSign->collider->GetNode()->Tag(), LayersAndTags::Tag::SIGN_PILLAR);
+    EXPECT_NE(blockSign->GetComponentInChildren<MeshRenderer>(), nullptr);
+    blockSign->ActivateCollidersBase();
+    cubeSign->ActivateCollidersBase();
+    blockSign->CheckCollision();
+    EXPECT_FALSE(blockSign->IsCollision());
+    EXPECT_EQ(blockSign->pairedSign.Get(), cubeSign);
   }
 }
 

@@ -1,10 +1,12 @@
 // Corner pieces of blocks: their tag and the switching of their box collider.
 #include "cubes/KostkaCornerScript.h"
 
+#include "constraints/SignScript.h"
 #include "engine/Collider.h"
 #include "flow/LayersAndTags.h"
 
 void KostkaCornerScript::Fields(engine::FieldVisitor& v) {
+  engine::Field(v, "sign", sign);
   engine::Field(v, "pairType", pairType);
   engine::Field(v, "wasCheckedForDuplicates", wasCheckedForDuplicates);
   engine::Field(v, "collider", collider);

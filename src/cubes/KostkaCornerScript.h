@@ -9,12 +9,14 @@
 namespace engine {
 class BoxCollider;
 }
+class SignScript;
 
 class KostkaCornerScript : public engine::Component, public IKlocekMaterial {
   QT_COMPONENT(KostkaCornerScript)
  public:
   // --- fields, in declaration order ---
-  // Sign pillars arrive later: the corner's `sign` (never set by the game) joins here.
+  // The corner's pair sign; nothing in the game sets it, so it stays empty unless a level does.
+  engine::Handle<SignScript> sign;
   // The sign shape of the corner.
   EPairType pairType{};
   bool wasCheckedForDuplicates = false;

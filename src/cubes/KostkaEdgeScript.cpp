@@ -1,6 +1,8 @@
 // Edge pieces of blocks: the same-seam test that refuses a block move.
 #include "cubes/KostkaEdgeScript.h"
 
+#include "constraints/PillarScript.h"
+#include "engine/Collider.h"
 #include "engine/Layers.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
@@ -25,8 +27,13 @@ void KostkaEdgeScript::Awake() {
   engine::Node* self = GetNode();
   self->SetTag(LayersAndTags::Tag::KOSTKA_EDGE);
   self->SetLayer(engine::LayerMask::NameToLayer(LayersAndTags::Layer::COLLIDER_BASE));
-  // Pillars arrive later: an edge whose grandparent carries the pillar component sets isPillar
-  // here and switches its box collider off, so a pillar's edge never takes part in the seam test.
+  // A pillar's edge never takes part in the seam test.
+  engine::Node* parent = self->Parent();
+  engine::Node* grandparent = parent ? parent->Parent() : nullptr;
+  if (grandparent && grandparent->GetComponent<PillarScript>()) {
+    isPillar = true;
+    if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
+  }
 }
 
 void KostkaEdgeScript::CheckCollision() {

@@ -4,6 +4,7 @@
 
 #include "audio/AudioConfig.h"
 #include "constraints/PairConnectorScript.h"
+#include "constraints/SignPillarScript.h"
 #include "cubes/EdgeFillContainer.h"
 #include "cubes/MathHelper.h"
 #include "cubes/SideScript.h"
@@ -88,6 +89,7 @@ void KostkaScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "isMovable", isMovable);
   engine::Field(v, "kostkas", kostkas);
   engine::Field(v, "pairConnectors", pairConnectors);
+  engine::Field(v, "signPillars", signPillars);
   engine::Field(v, "maxRotationAngle", maxRotationAngle);
   engine::Field(v, "maxRotationAngleOpposite", maxRotationAngleOpposite);
   engine::Field(v, "revertRotationDetectionSigns", revertRotationDetectionSigns);
@@ -113,11 +115,13 @@ void KostkaScript::Awake() {
   rotationSpeed = rotationSpeedMobile;
   engine::Node* self = GetNode();
 
-  // Sign pillars arrive later: they are collected below the cube node too.
+  // The pair connectors, edge fills and sign pillars below the cube node.
   pairConnectors.clear();
   for (PairConnectorScript* c : self->GetComponentsInChildren<PairConnectorScript>()) pairConnectors.emplace_back(c);
   edgeFills.clear();
   for (EdgeFillContainer* fill : self->GetComponentsInChildren<EdgeFillContainer>()) edgeFills.emplace_back(fill);
+  signPillars.clear();
+  for (SignPillarScript* sign : self->GetComponentsInChildren<SignPillarScript>()) signPillars.emplace_back(sign);
 
   originalRotateTransParent = rotateTrans ? rotateTrans->Parent() : nullptr;
   originalScale = self->LocalScale();
@@ -577,13 +581,18 @@ void KostkaScript::AnimateFlexiEdgesIn(float /*rotationTimeIn*/) {
 }
 
 void KostkaScript::DestroySignPillarCollisionOnRotation() {
-  // Sign pillars arrive later: a movable cube clears the collision signs of its sides' sign
-  // pillars, any other cube those of every member in kostkas.
+  for (SignPillarScript* sign : SignsForClashes()) sign->DestroyCollisionSign(true);
 }
 
 void KostkaScript::CheckSignPillarCollisionOnRotation() {
-  // Sign pillars arrive later: a movable cube checks its sides' sign pillars against the movable
-  // side, any other cube every member's sign pillars against the turned cube.
+  const bool slide = isMovable;
+  for (SignPillarScript* sign : SignsForClashes()) {
+    if (slide) {
+      sign->CheckCollisionOnMovableSide();
+    } else {
+      sign->CheckCollisionOnRotatingKostka();
+    }
+  }
 }
 
 // --- helpers ---
@@ -601,3 +610,24 @@ std::vector<KostkaScript*> KostkaScript::FamilyForTurn() {
 }
 
 Vec3 KostkaScript::PointerViewport() const { return engine::PointerViewportPoint(*GetWorld()); }
+
+std::vector<SignPillarScript*> KostkaScript::SignsForClashes() const {
+  // Raw pointers are safe for one walk: signs are only ever destroyed at the end of a frame.
+  std::vector<SignPillarScript*> out;
+  if (isMovable) {
+    for (auto& side : sides) {
+      if (!side) continue;
+      for (auto& sign : side->GetSignPillars()) {
+        if (sign) out.push_back(sign.Get());
+      }
+    }
+  } else {
+    for (auto& member : kostkas) {
+      if (!member) continue;
+      for (auto& sign : member->signPillars) {
+        if (sign) out.push_back(sign.Get());
+      }
+    }
+  }
+  return out;
+}

@@ -18,6 +18,7 @@
 class SideScript;
 class EdgeFillContainer;
 class PairConnectorScript;
+class SignPillarScript;
 
 class KostkaScript : public engine::Component, public IAnimable {
   QT_COMPONENT(KostkaScript)
@@ -61,9 +62,10 @@ class KostkaScript : public engine::Component, public IAnimable {
   bool isMovable = false;
   // A family head's members (itself included when it collects from its own node).
   std::vector<engine::Handle<KostkaScript>> kostkas;
-  // Sign pillars arrive later: signPillars joins here.
   // The pair connectors below the cube node, collected when created.
   std::vector<engine::Handle<PairConnectorScript>> pairConnectors;
+  // The sign pillars below the cube node, collected when created.
+  std::vector<engine::Handle<SignPillarScript>> signPillars;
   // Collision limits of the current turn, in the sense of the axis and against it; 360 or more
   // means free.
   float maxRotationAngle = 360;
@@ -161,7 +163,9 @@ class KostkaScript : public engine::Component, public IAnimable {
   void CheckPairConnections();
   void AnimateFlexiEdgesOut();
   void AnimateFlexiEdgesIn(float rotationTimeIn);
-  // Sign pillars arrive later: both are empty until then.
+  // Sign clashes: a turn (or slide) that begins ends them; one that completes checks for new
+  // ones. A movable cube works on the signs of its sides, any other cube on the signs of every
+  // member in kostkas (empty unless the cube heads a family or the level lists members).
   void DestroySignPillarCollisionOnRotation();
   void CheckSignPillarCollisionOnRotation();
 
@@ -170,5 +174,7 @@ class KostkaScript : public engine::Component, public IAnimable {
   std::vector<KostkaScript*> FamilyForTurn();
   // Delta about x of a snap, with the mirror test of read-backs past a quarter turn.
   float SnapDeltaX(engine::Quat pivotRotation, float ex, bool over);
+  // The signs whose clashes a turn of this cube ends and checks (see CheckSignPillarCollisionOnRotation).
+  std::vector<SignPillarScript*> SignsForClashes() const;
   engine::Vec3 PointerViewport() const;
 };

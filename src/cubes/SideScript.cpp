@@ -2,6 +2,8 @@
 #include "cubes/SideScript.h"
 
 #include "audio/AudioConfig.h"
+#include "constraints/PillarScript.h"
+#include "constraints/SignPillarScript.h"
 #include "cubes/ArrowSpriteHelper.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/KostkaScript.h"
@@ -68,6 +70,8 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "arrowsHelperGrouop", arrowsHelperGrouop);
   engine::Field(v, "targetCollider", targetCollider);
   engine::Field(v, "dontProcessUpClick", dontProcessUpClick);
+  engine::Field(v, "pillars", pillars);
+  engine::Field(v, "signPillars", signPillars);
   engine::Field(v, "cancelMovable", cancelMovable);
   engine::Field(v, "takeOutFromSideSensitivityRatio", takeOutFromSideSensitivityRatio);
 }
@@ -75,8 +79,15 @@ void SideScript::Fields(engine::FieldVisitor& v) {
 // --- lifecycle ---
 
 void SideScript::Awake() {
-  // Collider layouts, pillar marks and sign pillars arrive later: they are collected here too.
+  // Collider layouts arrive later: the side's layout is collected here too.
   targetCollider = GetComponentInChildren<SideTargetCollider>();
+  pillars.clear();
+  signPillars.clear();
+  engine::Node* parent = GetNode()->Parent();
+  if (engine::Node* grandparent = parent ? parent->Parent() : nullptr) {
+    for (PillarScript* pillar : grandparent->GetComponentsInChildren<PillarScript>()) pillars.emplace_back(pillar);
+    for (SignPillarScript* sign : grandparent->GetComponentsInChildren<SignPillarScript>()) signPillars.emplace_back(sign);
+  }
 }
 
 void SideScript::Start() {
@@ -86,7 +97,10 @@ void SideScript::Start() {
   // Blocks and movable sides arrive later: mini cubes, the block list and the movable side are
   // taken here.
   UpdateFacingDirection();
-  // Sign pillars arrive later: each collected one switches its collider layout on here.
+  // Cube signs stay ready for the placement checks of blocks.
+  for (auto& sign : signPillars) {
+    if (sign) sign->ActivateCollidersBase();
+  }
 }
 
 void SideScript::Update() {
@@ -149,8 +163,10 @@ bool SideScript::IsVisible() const {
   return chosen == this;
 }
 
-bool SideScript::HasPillarOfType(EPillarType /*pillarType*/) const {
-  // Pillar marks arrive later: true when any collected pillar reports this type.
+bool SideScript::HasPillarOfType(EPillarType pillarType) const {
+  for (const auto& pillar : pillars) {
+    if (pillar && pillar->GetPillarType() == pillarType) return true;
+  }
   return false;
 }
 

@@ -15,7 +15,9 @@
 #include "flow/Enums.h"
 
 class KostkaScript;
+class PillarScript;
 class SideTargetCollider;
+class SignPillarScript;
 
 class SideScript : public engine::Component {
   QT_COMPONENT(SideScript)
@@ -49,8 +51,12 @@ class SideScript : public engine::Component {
   // Movable sides arrive later: movableSide joins here.
   // The next release is swallowed (set by the movable side).
   bool dontProcessUpClick = false;
-  // Collider layouts, pillar marks, sign pillars and the pillar block to lift arrive later:
-  // collidersBase, pillars, signPillars and klocekToLiftByPillar join here.
+  // Collider layouts arrive later: collidersBase joins here.
+  // The pillar marks and the sign pillars below the cube node (the side's grandparent), collected
+  // when created.
+  std::vector<engine::Handle<PillarScript>> pillars;
+  std::vector<engine::Handle<SignPillarScript>> signPillars;
+  // Blocks arrive later: klocekToLiftByPillar joins here.
   // Level setting: a press on this side does not start the movable side.
   bool cancelMovable = false;
   // Divisor of the rotation threshold: 3 while a block is lifted on the side, else 1.
@@ -69,14 +75,14 @@ class SideScript : public engine::Component {
   EDirection GetFacingDirection() const { return facingDirection; }
   bool IsRotateAroundThisIfOuterCube() const { return rotateAroundThisIfOuterCube; }
   SideTargetCollider* GetSideTargetCollider() const { return targetCollider.Get(); }
+  const std::vector<engine::Handle<SignPillarScript>>& GetSignPillars() const { return signPillars; }
   // The side faces one of the three visible walls.
   bool IsActive() const { return facingDirection != EDirection::BEHIND; }
   bool IsVisibleForPillarOnRotationCube() const { return IsActive(); }
   // Whether this side's target collider is the nearest side target on the main camera's ray
   // through it (cast over 100 world units on the default layers).
   bool IsVisible() const;
-  // Whether a pillar mark of the given type stands on the cube. Pillar marks arrive later:
-  // until then there are none.
+  // Whether a pillar mark of the given type stands on the cube.
   bool HasPillarOfType(EPillarType pillarType) const;
 
   // --- facing ---

@@ -10,6 +10,10 @@
 #include "constraints/PairConnectorsSwitchBehaviour.h"
 #include "constraints/SelectedPairSpriteScript.h"
 #include "constraints/SignScript.h"
+#include "constraints/InnePillarSprite.h"
+#include "constraints/PillarScript.h"
+#include "constraints/SignPillarScript.h"
+#include "constraints/SignTypeScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/ArrowHelperScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -91,5 +95,9 @@ void RegisterGameComponents() {
   registry.Register<PairConnectorScript>();
   registry.Register<PairConnectorsSwitchBehaviour>();
   registry.Register<PairConnectorMesh>();
+  registry.Register<SignPillarScript>();
+  registry.Register<SignTypeScript>();
+  registry.Register<PillarScript>();
+  registry.Register<InnePillarSprite>();
   // Game components are added here as they are built.
 }

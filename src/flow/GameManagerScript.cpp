@@ -2,6 +2,8 @@
 #include "flow/GameManagerScript.h"
 
 #include "constraints/PairConnectorScript.h"
+#include "constraints/InnePillarSprite.h"
+#include "constraints/SignPillarScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/EdgeFillContainer.h"
 #include "cubes/KostkaScript.h"
@@ -52,6 +54,8 @@ void GameManagerScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "pairConnectors", pairConnectors);
   engine::Field(v, "edgeFills", edgeFills);
   engine::Field(v, "disableKlockiAppearenceForScreenshots", disableKlockiAppearenceForScreenshots);
+  engine::Field(v, "pillarSprites", pillarSprites);
+  engine::Field(v, "signPillarsOnSides", signPillarsOnSides);
   engine::Field(v, "isTrailer2", isTrailer2);
   engine::Field(v, "isStagingSwitch", isStagingSwitch);
   engine::Field(v, "safeTweening", safeTweening);
@@ -71,16 +75,25 @@ std::vector<engine::Handle<T>> CollectAll(engine::World& world) {
 
 void GameManagerScript::Awake() {
   engine::World& world = *GetWorld();
-  // 1. The registry. Pillar sprites and blocks arrive later and join here, in the order
-  // pillarSprites, edgeFills, sideScripts, kostkas, klocki, pairConnectors.
+  // 1. The registry, in the order pillarSprites, edgeFills, sideScripts, kostkas, klocki,
+  // pairConnectors. Blocks arrive later and join here.
+  pillarSprites = CollectAll<InnePillarSprite>(world);
   edgeFills = CollectAll<EdgeFillContainer>(world);
   sideScripts = CollectAll<SideScript>(world);
   kostkas = CollectAll<KostkaScript>(world);
   pairConnectors = CollectAll<PairConnectorScript>(world);
 
-  // 2. The lists this controller owns. The level animator (taken from this node) and the sign
-  // pillars standing under the sides' grandparents arrive later.
+  // 2. The lists this controller owns. The level animator (taken from this node) arrives later.
   selectedKloceksOnKostka.clear();
+  signPillarsOnSides.clear();
+  for (auto& side : sideScripts) {
+    engine::Node* parent = side ? side->GetNode()->Parent() : nullptr;
+    engine::Node* grandparent = parent ? parent->Parent() : nullptr;
+    if (!grandparent) continue;
+    for (SignPillarScript* sign : grandparent->GetComponentsInChildren<SignPillarScript>()) {
+      signPillarsOnSides.emplace_back(sign);
+    }
+  }
 
   // 3. Screenshot levels start zoomed out.
   if (disableKlockiAppearenceForScreenshots) {
@@ -207,7 +220,9 @@ int GameManagerScript::HowManyKlockiOnPlaces() const {
 }
 
 bool GameManagerScript::IsCollisionsInSingPillarsOnSides() const {
-  // Sign pillars arrive later: true when one of signPillarsOnSides reports a collision.
+  for (const auto& sign : signPillarsOnSides) {
+    if (sign && sign->IsCollision()) return true;
+  }
   return false;
 }
 
@@ -322,6 +337,24 @@ void GameManagerScript::DeselectSelectedKlocekOnKostkas() {
 void GameManagerScript::UpdateSideScriptsFacingDirections() {
   for (auto& s : sideScripts) {
     if (s) s->UpdateFacingDirection();
+  }
+}
+
+void GameManagerScript::BlinkPillarSprites() {
+  for (auto& sprite : pillarSprites) {
+    if (sprite) sprite->Blink();
+  }
+}
+
+void GameManagerScript::CheckCollisionsInSingPillarsOnSides() {
+  for (auto& sign : signPillarsOnSides) {
+    if (sign) sign->CheckCollisionFromSignOnSide();
+  }
+}
+
+void GameManagerScript::CheckCollisionsInSingPillarsOnKostkas() {
+  for (auto& sign : signPillarsOnSides) {
+    if (sign) sign->CheckCollision();
   }
 }
 

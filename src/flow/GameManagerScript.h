@@ -19,6 +19,8 @@ class KostkaScript;
 class KlocekScript;
 class EdgeFillContainer;
 class PairConnectorScript;
+class InnePillarSprite;
+class SignPillarScript;
 
 class GameManagerScript : public engine::Component {
   QT_COMPONENT(GameManagerScript)
@@ -47,7 +49,11 @@ class GameManagerScript : public engine::Component {
   // Level setting: the camera starts zoomed out (orthographic size 17) and the start animation
   // leaves the blocks out.
   bool disableKlockiAppearenceForScreenshots = false;
-  // Pillar sprites and sign pillars arrive later: pillarSprites and signPillarsOnSides join here.
+  // Every pillar sprite of the level (registry, like the lists above).
+  std::vector<engine::Handle<InnePillarSprite>> pillarSprites;
+  // The sign pillars below each side's grandparent, side by side in sideScripts order: a sign
+  // under the grandparent of several sides is listed once for each of them.
+  std::vector<engine::Handle<SignPillarScript>> signPillarsOnSides;
 
   // Level setting: the development shortcuts R, C, N, P are active (and no rotation hint arrows).
   bool isTrailer2 = false;
@@ -113,6 +119,12 @@ class GameManagerScript : public engine::Component {
   void DeselectSelectedKlocekOnKostkas();
   void ClearSelectedKlocekOnKostkas() { selectedKloceksOnKostka.clear(); }
   void UpdateSideScriptsFacingDirections();
+  // Every pillar sprite blinks (a block starts its move onto a side).
+  void BlinkPillarSprites();
+  // Every sign standing on a side runs its cube-sign check (is it covered by a block corner?) /
+  // its block-sign check.
+  void CheckCollisionsInSingPillarsOnSides();
+  void CheckCollisionsInSingPillarsOnKostkas();
   // Sends every block that is not in the staging area back, one every 0.05 s.
   void RevertAllKlocki();
   // Edge fills that are on animate out (0.2 s) / in (over rotationTime).

@@ -1,11 +1,9 @@
-// The inner body of a cube: the collider tagged as the inner cube that the collision sweeps and
-// the arrows look for, and the dark body drawn inside the shell. It carries the cube's inner
-// colour index.
+// The inner body of a cube: its collider, the body drawn inside the shell, its colour index.
 //
-// The collider stays on this node, a child of the cube node, where the sweeps expect it. The body
-// that is drawn is a node below the cube's turning node (`body`), so that it turns with the
-// shell and never shows through it mid-turn; it is named "InnerCube" as well, so that a
-// see-through level keeps it opaque.
+// The collider, tagged as the inner cube, is on this node, a child of the cube node: the collision
+// sweeps and the arrows look for it there. The body that is drawn is a node below the cube's
+// turning node (`body`), so that it turns with the faces and never shows through them mid-turn;
+// it is named "InnerCube" as well, so that a see-through level keeps it opaque.
 #pragma once
 
 #include "engine/Component.h"

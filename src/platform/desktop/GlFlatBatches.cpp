@@ -1,4 +1,4 @@
-// Sprites, trails, lines and other vertex-coloured quads gathered into one stream and drawn in batches.
+// Sprites, trails, lines and other vertex-coloured quads, gathered into one stream and batched.
 #include "platform/desktop/GlFlatBatches.h"
 
 #include "engine/Node.h"

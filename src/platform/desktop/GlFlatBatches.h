@@ -1,6 +1,8 @@
-// Flat geometry drawn with vertex colours and one texture: sprites, trail and line ribbons
-// facing the camera, interface quads and the software glow grid. Vertices are gathered into one
-// stream per pass, uploaded once and drawn as batches (ranges of the stream with a texture).
+// Flat geometry drawn with vertex colours and a texture, in batches from one vertex stream.
+//
+// Sprites, trail and line ribbons facing the camera, interface quads and the software glow grid.
+// Vertices are gathered into one stream per pass, uploaded once and drawn as batches (ranges of
+// the stream with a texture).
 //
 // Needs the GL context current from Init() on, whenever it is used and when destroyed.
 #pragma once

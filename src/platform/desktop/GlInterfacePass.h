@@ -1,5 +1,7 @@
-// The interface pass: every Image and Text of the frame's canvases, in their drawing order,
-// blended over the finished scene in screen pixels (text from a font atlas loaded on first use).
+// The interface pass: the frame's images and text drawn over the finished scene.
+//
+// Every Image and Text of the frame's canvases, in their drawing order, blended in screen pixels
+// (text from a font atlas loaded on first use).
 //
 // Needs the GL context current whenever it is used and when destroyed.
 #pragma once

@@ -1,5 +1,7 @@
-// The meshes on the GPU: one vertex array per mesh resource, built from the mesh library on
-// first use and kept for the cache's life (with the CPU geometry, for batching).
+// The renderer's meshes on the GPU.
+//
+// One vertex array per mesh resource, built from the mesh library on first use and kept for the
+// cache's life (with the CPU geometry, for batching).
 //
 // Needs the GL context current whenever it is used and when destroyed.
 #pragma once

@@ -1,6 +1,8 @@
-// The mesh shader's variants: one program per light set (lit or not, textured, fog, camera
-// kind, directional and point light counts), built on first use, with its uniform locations;
-// the frame's uniforms (camera, lights, ambient, fog) are loaded into each variant once a frame.
+// The mesh shader's variants, one per light set, with their once-a-frame uniforms.
+//
+// A variant per lit or not, textured, fog, camera kind and directional and point light counts,
+// built on first use, with its uniform locations; the frame's uniforms (camera, lights, ambient,
+// fog) are loaded into each variant once a frame.
 //
 // Needs the GL context current whenever it is used and when destroyed.
 #pragma once

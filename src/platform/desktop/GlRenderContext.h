@@ -1,5 +1,7 @@
-// What the desktop renderer's parts share: the kind of GL context, the problem log (each line
-// once), the frame's counters, the software-rasteriser cuts and the full-screen triangle.
+// State the desktop renderer's parts share.
+//
+// The kind of GL context, the problem log (each line once), the frame's counters, the
+// software-rasteriser cuts and the full-screen triangle.
 //
 // Owned by GlRenderer and handed by reference to its caches and passes, which must not outlive
 // it. Needs the GL context current (and the entry points loaded) from Init() to destruction.
@@ -10,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace desktop {
 

@@ -1,4 +1,4 @@
-// The desktop renderer's frame: targets, background, mesh passes, post passes and interface in order.
+// The desktop renderer's frame in order, and its mesh passes.
 #include "platform/desktop/GlRenderer.h"
 
 #include "engine/Assets.h"

@@ -1,6 +1,8 @@
-// The textures on the GPU: code-made textures (re-uploaded when their revision changes, freed
-// once nobody else holds them), image files (read once by path) and a 1 x 1 white texture
-// that stands in for "no texture".
+// The renderer's textures on the GPU.
+//
+// Code-made textures (re-uploaded when their revision changes, freed once nobody else holds
+// them), image files (read once by path) and a 1 x 1 white texture that stands in for "no
+// texture".
 //
 // Needs the GL context current from Init() on, whenever it is used and when destroyed.
 #pragma once

@@ -1,6 +1,7 @@
-// Framebuffers drawn into instead of the window: colour textures the passes read (the scene
-// image, the glow pyramid), the scene image with its multisampled twin, and a fixed-size
-// target for drawing without a window (screenshots, tests); plus reading pixels back.
+// Framebuffers the renderer draws into instead of the window, and reading pixels back.
+//
+// Colour textures the passes read (the scene image, the glow pyramid), the scene image with its
+// multisampled twin, and a fixed-size target for drawing without a window (screenshots, tests).
 //
 // All of them need the GL context current when made, resized and destroyed.
 #pragma once

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,6 +41,20 @@ using namespace engine;
 using desktop::ImageRgba;
 
 namespace {
+
+// The GL library stays loaded for the whole run. Each offscreen renderer otherwise unloads it when
+// its window goes, and the driver's own allocations, no longer reachable from its unmapped data,
+// read as leaks to the address sanitizer.
+class KeepGlLibraryLoaded : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if (!forced || !*forced) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
+  }
+};
+const ::testing::Environment* const kKeepGlLibraryLoaded =
+    ::testing::AddGlobalTestEnvironment(new KeepGlLibraryLoaded);
 
 struct Rgb {
   int r, g, b;

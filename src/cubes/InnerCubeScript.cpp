@@ -1,4 +1,4 @@
-// The inner body of a cube: its fields, and its removal when the level makes it invisible.
+// The inner cube's first frame: an invisible one removes itself and the body it draws.
 #include "cubes/InnerCubeScript.h"
 
 #include "engine/World.h"
@@ -6,8 +6,11 @@
 void InnerCubeScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "turnInvisible", turnInvisible);
   engine::Field(v, "colorIndex", colorIndex);
+  engine::Field(v, "body", body);
 }
 
 void InnerCubeScript::Start() {
-  if (turnInvisible) GetWorld()->Destroy(GetNode());
+  if (!turnInvisible) return;
+  if (engine::Node* drawn = body.Get()) GetWorld()->Destroy(drawn);
+  GetWorld()->Destroy(GetNode());
 }

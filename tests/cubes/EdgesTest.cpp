@@ -264,16 +264,25 @@ TEST(SmallPieces, FlattenShrinkOrRemoveThemselvesWhenCreated) {
       w.Make<KostkaBlinkScript>("Blink", [](Node& n, KostkaBlinkScript&) { n.SetLocalScale({3, 3, 3}); });
   ExpectNear(blink->GetNode()->LocalScale(), {0, 0, 0});
 
-  InnerCubeScript* hidden = w.Make<InnerCubeScript>("Hidden", [](Node&, InnerCubeScript& i) {
+  // Each inner cube draws its body on a node of its own (in the cube prefab, on the turning node).
+  Handle<Node> hiddenBody(w.world.CreateNode("Hidden body"));
+  Handle<Node> keptBody(w.world.CreateNode("Kept body"));
+  InnerCubeScript* hidden = w.Make<InnerCubeScript>("Hidden", [&](Node&, InnerCubeScript& i) {
     i.turnInvisible = true;
+    i.body = hiddenBody;
   });
-  InnerCubeScript* kept = w.Make<InnerCubeScript>("Kept", [](Node&, InnerCubeScript& i) { i.colorIndex = 2; });
+  InnerCubeScript* kept = w.Make<InnerCubeScript>("Kept", [&](Node&, InnerCubeScript& i) {
+    i.colorIndex = 2;
+    i.body = keptBody;
+  });
   Handle<Node> hiddenNode(hidden->GetNode());
   Handle<Node> keptNode(kept->GetNode());
   EXPECT_TRUE(hiddenNode) << "removed on its first frame, not when created";
   w.Step();
   EXPECT_FALSE(hiddenNode);
+  EXPECT_FALSE(hiddenBody) << "an invisible inner cube takes its body with it";
   EXPECT_TRUE(keptNode);
+  EXPECT_TRUE(keptBody);
   EXPECT_EQ(kept->GetColor(), 2);
 }
 

@@ -2,8 +2,10 @@
 // a slice level and scenes built here, checked by regions and colours rather than exact bytes;
 // plus the parts that need no GL at all (drawing order, frame signatures, SDL input, frame
 // pacing, options).
+#include "cubes/KostkaScript.h"
 #include "engine/Assets.h"
 #include "engine/Camera.h"
+#include "engine/Input.h"
 #include "engine/World.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Image.h"
@@ -343,6 +345,101 @@ TEST(DesktopRender, UnknownMeshDrawsANeutralPlaceholderAndLogsOnce) {
     return line.find("Models/NoSuchShape") != std::string::npos;
   });
   EXPECT_EQ(mentions, 1) << (log.empty() ? "" : log[0]);
+}
+
+// A cube turning by hand looks whole at every angle: the dark inner body never shows through the
+// turning shell, neither beside it nor along its seams. Each frame is drawn twice, with and
+// without the renderers that draw with the inner-cube material; the body shows wherever the
+// two images differ.
+TEST(DesktopRender, TurningCubeNeverShowsItsInnerBody) {
+  const int w = 640, h = 360;
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "quarterturn-desktop-turn-test";
+  platform::HostConfig config;
+  config.contentRoot = QT_CONTENT_DIR;
+  config.dataDir = data;
+  config.screenWidth = w;
+  config.screenHeight = h;
+  platform::GameHost host(config);
+  World& world = host.GetWorld();
+  std::string error;
+  ASSERT_TRUE(host.LoadContent(error)) << error;
+  ASSERT_TRUE(host.Start("1a", error)) << error;
+  const float dt = 1.0f / 30.0f;
+  for (int i = 0; i < 150; ++i) world.Step(dt);  // past the level's start sequence
+
+  auto renderer = MakeRenderer(w, h);
+  ASSERT_NE(renderer, nullptr);
+  const ImageRgba rest = renderer->Render(world);
+
+  // A drag on the left wall towards the right of the screen starts a turn about y; the pointer
+  // stays down, so the temporary pivot stays and the game keeps the cube mid-turn.
+  Vec2 from;
+  ASSERT_TRUE(host.NodeViewportPoint("Level/Kostka/Rotator/SideLeft", from));
+  from *= Vec2(w, h);
+  auto* input = world.Service<Input>().Scripted();
+  ASSERT_NE(input, nullptr);
+  input->SetPointer(true, from);
+  world.Step(dt);
+  for (int i = 1; i <= 9; ++i) {
+    input->MovePointer(from + Vec2(8.5f * i, 0.4f * i));
+    world.Step(dt);
+  }
+  for (int i = 0; i < 10; ++i) world.Step(dt);  // the edge fills settle
+  auto* cube = world.FindObjectOfType<KostkaScript>();
+  ASSERT_NE(cube, nullptr);
+  Node* pivot = cube->newParent.Get();
+  ASSERT_NE(pivot, nullptr) << "the drag did not start a turn";
+
+  std::vector<MeshRenderer*> body, shell;
+  for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
+    const auto material = r->sharedMaterial();
+    if (material && material->name == "Level/InnerCube") {
+      body.push_back(r);
+    } else if (r->GetNode()->IsChildOf(cube->rotateTrans.Get())) {
+      shell.push_back(r);
+    }
+  }
+  ASSERT_FALSE(body.empty());
+  auto show = [](const std::vector<MeshRenderer*>& renderers, bool on) {
+    for (MeshRenderer* r : renderers) r->SetEnabled(on);
+  };
+  auto differing = [](const ImageRgba& a, const ImageRgba& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const std::uint8_t *p = a.Pixel(x, y), *q = b.Pixel(x, y);
+        n += std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])}) > 8;
+      }
+    }
+    return n;
+  };
+  // Pixels the body changes in the frame as it stands.
+  auto bodyShows = [&] {
+    const ImageRgba with = renderer->Render(world);
+    show(body, false);
+    const ImageRgba without = renderer->Render(world);
+    show(body, true);
+    return differing(with, without);
+  };
+
+  // The check sees the body where nothing covers it.
+  show(shell, false);
+  EXPECT_GT(bodyShows(), 2000);
+  show(shell, true);
+
+  struct Case {
+    const char* name;
+    Vec3 axis;
+  } axes[] = {{"y", vec3::up}, {"x", vec3::right}, {"z", vec3::forward}};
+  for (const Case& c : axes) {
+    for (float degrees : {15.0f, 30.0f, 45.0f}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(degrees)));
+      pivot->SetRotation(AngleAxis(degrees, c.axis));
+      EXPECT_GT(differing(renderer->Render(world), rest), 1000) << "the cube did not turn";
+      EXPECT_EQ(bodyShows(), 0);
+    }
+  }
+  std::filesystem::remove_all(data);
 }
 
 // --- no GL needed ---

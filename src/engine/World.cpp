@@ -151,10 +151,14 @@ Node* World::Instantiate(const Node& original, Node* parent, bool worldPoseFromT
   }
   raw->RefreshActiveFlags();
   if (scene->IsLive()) {
-    raw->ForEachInTree(true, [&](const Node& n) {
-      for (auto& c : n.components_) RegisterComponent(c.get());
-      return true;
-    });
+    // Handles to every copied component first: an Awake may add or destroy components (its
+    // own node's list included) while the rest wait for their calls.
+    std::vector<Handle<Component>> copied;
+    copied.reserve(comps.size());
+    for (auto& entry : comps) copied.emplace_back(entry.second);
+    for (auto& h : copied) {
+      if (Component* c = h.Get()) RegisterComponent(c);
+    }
   }
   return raw;
 }
@@ -659,23 +663,32 @@ void World::RunEndOfFrame() {
   CompactComponents();
 }
 
+std::vector<Handle<Component>> World::AwokenComponents() const {
+  // Handles, taken before any call runs: a handler may destroy or add components.
+  std::vector<Handle<Component>> list;
+  for (Component* c : FindObjectsOfType<Component>()) {
+    if (c->awoken_) list.emplace_back(c);
+  }
+  return list;
+}
+
 void World::SendApplicationPause(bool paused) {
   NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
-  for (Component* c : FindObjectsOfType<Component>()) {
-    if (c->awoken_) Guarded(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+  for (auto& h : AwokenComponents()) {
+    if (Component* c = h.Get()) Guarded(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
   }
 }
 
 void World::SendApplicationFocus(bool focused) {
   NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
-  for (Component* c : FindObjectsOfType<Component>()) {
-    if (c->awoken_) Guarded(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
+  for (auto& h : AwokenComponents()) {
+    if (Component* c = h.Get()) Guarded(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
   }
 }
 
 void World::SendApplicationQuit() {
-  for (Component* c : FindObjectsOfType<Component>()) {
-    if (c->awoken_) Guarded(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  for (auto& h : AwokenComponents()) {
+    if (Component* c = h.Get()) Guarded(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
   }
   NotifyServices(ApplicationEvent::Quit);
 }

@@ -220,6 +220,7 @@ class World {
   void CompactComponents();
   void Unregister(Component& c);
   void NotifyServices(ApplicationEvent e);
+  std::vector<Handle<Component>> AwokenComponents() const;
 
   Time time_;
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldService>>> services_;

@@ -67,8 +67,24 @@ class Component : public Object {
 
   // Timed routines owned by this component (see Routine.h). A routine runs synchronously up
   // to its first wait; it ends when this component is destroyed or its node switched off.
+  // Not legal on a node inactive in the hierarchy (refused, see Assert.h).
   void StartCoroutine(Routine routine);
   void StopAllCoroutines();
+
+  // True while one of this component's calls from the engine (a lifecycle call, an event, one
+  // of its routines) is running: it cannot be destroyed immediately meanwhile.
+  bool InEngineCall() const { return callDepth_ != 0; }
+  // Marks one such call for its lifetime (GuardedComponentCall in GuardedCall.h uses it).
+  class CallScope {
+   public:
+    explicit CallScope(Component& c) : c_(c) { ++c_.callDepth_; }
+    ~CallScope() { --c_.callDepth_; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Component& c_;
+  };
 
   // --- lifecycle calls, overridden by behaviours ---
   virtual void Awake() {}
@@ -101,6 +117,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool registered_ = false;
+  std::uint32_t callDepth_ = 0;  // engine calls of this component under way
   std::size_t registryIndex_ = 0;  // slot in the world's update list while registered
   std::uint64_t createdFrame_ = 0;
 };

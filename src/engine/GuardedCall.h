@@ -6,6 +6,8 @@
 // std::exception), and only that call is lost: the frame and every other caller carry on.
 #pragma once
 
+#include "engine/Component.h"
+
 #include <exception>
 #include <string>
 #include <string_view>
@@ -46,6 +48,14 @@ bool GuardedCall(World& world, std::string_view type, std::string_view call, Fn&
     LogThrown(world, type, call, std::current_exception());
     return false;
   }
+}
+
+// One of c's calls (`call` names it: "Update", "OnTriggerEnter" ...): marked as under way
+// while it runs, and guarded as above with c's type name.
+template <class Fn>
+bool GuardedComponentCall(World& world, Component& c, const char* call, Fn&& fn) noexcept {
+  Component::CallScope scope(c);
+  return GuardedCall(world, c.TypeName(), call, std::forward<Fn>(fn));
 }
 
 }  // namespace engine

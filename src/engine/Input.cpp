@@ -2,10 +2,10 @@
 #include "engine/Input.h"
 
 #include "engine/Component.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 
 #include <array>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -59,13 +59,7 @@ void DispatchPointerEvents(World& world) {
   for (auto& h : targets) {
     Component* c = h.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;
-    try {
-      c->OnMouseDown();
-    } catch (const std::exception& e) {
-      world.Log(std::string(c->TypeName()) + ".OnMouseDown threw: " + e.what());
-    } catch (...) {
-      world.Log(std::string(c->TypeName()) + ".OnMouseDown threw");
-    }
+    GuardedComponentCall(world, *c, "OnMouseDown", [c] { c->OnMouseDown(); });
   }
 }
 

@@ -1,12 +1,12 @@
 // Node hierarchy, activity and transforms.
 #include "engine/Node.h"
 
+#include "engine/Assert.h"
 #include "engine/Component.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace engine {
 
@@ -82,7 +82,7 @@ std::unique_ptr<Node> Node::DetachFromParent() {
       return self;
     }
   }
-  assert(false && "node not found under its parent");
+  QT_ASSERT(false, "DetachFromParent: the node is not listed under its parent");
   return nullptr;
 }
 
@@ -100,7 +100,8 @@ bool Node::IsChildOf(const Node* ancestor) const {
 
 void Node::SetParent(Node* parent, bool keepWorldPose) {
   if (parent == parent_) return;
-  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  if (!QT_ASSERT(!parent || !parent->IsChildOf(this), "SetParent: the new parent is the node itself or one of its descendants"))
+    return;
   Vec3 wp = Position();
   Quat wr = Rotation();
   Vec3 ws = LossyScale();
@@ -291,6 +292,7 @@ void Node::LookAt(Vec3 target, Vec3 up) {
 // --- components ---
 
 Component* Node::AttachComponent(std::unique_ptr<Component> c) {
+  if (!QT_ASSERT(c && !c->node_, "AttachComponent: no component, or one that is on a node already")) return nullptr;
   Component* raw = c.get();
   raw->node_ = this;
   components_.push_back(std::move(c));

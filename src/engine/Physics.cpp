@@ -6,6 +6,7 @@
 #include "engine/Physics.h"
 
 #include "engine/Collider.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
@@ -321,7 +322,7 @@ struct PhysicsWorld::Impl {
   }
 };
 
-PhysicsWorld::PhysicsWorld(World&) : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   // Colliders still around (none in a normal shutdown) forget this world.
@@ -469,8 +470,8 @@ void PhysicsWorld::OnFixedStep() {
   }
   m.contacts = std::move(kept);
 
-  // Calls last: they may switch colliders, move nodes or cast rays.
-  auto tell = [](const Handle<Collider>& self, const Handle<Collider>& other, bool enter) {
+  // Calls last: they may switch colliders, move nodes or cast rays, or throw.
+  auto tell = [this](const Handle<Collider>& self, const Handle<Collider>& other, bool enter) {
     Collider* s = self.Get();
     if (!s || !other.Get() || !s->GetNode()->ActiveInHierarchy()) return;
     std::vector<Handle<Component>> listeners;
@@ -480,9 +481,9 @@ void PhysicsWorld::OnFixedStep() {
       Collider* o = other.Get();
       if (!c || !o) continue;
       if (enter) {
-        c->OnTriggerEnter(o);
+        GuardedComponentCall(world_, *c, "OnTriggerEnter", [&] { c->OnTriggerEnter(o); });
       } else {
-        c->OnTriggerExit(o);
+        GuardedComponentCall(world_, *c, "OnTriggerExit", [&] { c->OnTriggerExit(o); });
       }
     }
   };

@@ -111,6 +111,7 @@ class PhysicsWorld : public WorldService {
 
  private:
   struct Impl;
+  World& world_;
   std::unique_ptr<Impl> impl_;
   bool reverseOrder_ = false;
 };

@@ -66,7 +66,10 @@ void RoutineScheduler::Start(Component* owner, Routine r) {
   std::size_t index = entries_.size() - 1;
   ++running_;
   Routine::HandleType root = entries_[index].root;
-  root.resume();  // runs synchronously up to the first wait
+  {
+    Component::CallScope call(*owner);
+    root.resume();  // runs synchronously up to the first wait
+  }
   ReportError(index);
   --running_;
   if (running_ == 0) Sweep();
@@ -123,7 +126,11 @@ void RoutineScheduler::RunPhase(WaitKind phase) {
     while (h.promise().child) h = h.promise().child;
     if (!Ready(h.promise(), phase)) continue;
     ++running_;
-    h.resume();
+    {
+      // The owner is alive (checked above) and cannot be destroyed at once while this runs.
+      Component::CallScope call(*entries_[i].ownerPtr);
+      h.resume();
+    }
     ReportError(i);
     --running_;
   }

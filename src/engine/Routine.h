@@ -150,7 +150,7 @@ class RoutineScheduler {
  private:
   struct Entry {
     std::shared_ptr<detail::ObjectLife> owner;
-    const Component* ownerPtr = nullptr;
+    Component* ownerPtr = nullptr;
     const char* ownerType = "";  // for the log line should the routine throw
     Routine::HandleType root;
     bool stopped = false;

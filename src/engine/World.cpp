@@ -1,12 +1,14 @@
 // The world: scenes, lifecycle calls, deferred destruction and the frame loop.
 #include "engine/World.h"
 
+#include "engine/Assert.h"
 #include "engine/FieldCopy.h"
+#include "engine/GuardedCall.h"
 #include "engine/NodePath.h"
 #include "engine/Tween.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cmath>
 #include <exception>
 #include <unordered_map>
 
@@ -15,16 +17,14 @@ namespace engine {
 namespace {
 thread_local World* g_current = nullptr;
 
-// Lifecycle calls never take the frame down: a throwing component is logged and skipped.
-template <class Fn>
-void Guarded(World& w, Component& c, const char* what, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    w.Log(std::string(c.TypeName()) + "." + what + " threw: " + e.what());
-  } catch (...) {
-    w.Log(std::string(c.TypeName()) + "." + what + " threw");
-  }
+// True when a component of the subtree is inside one of its engine calls.
+bool AnyInCall(const Node& node) {
+  bool found = false;
+  node.ForEachInTree(true, [&](const Node& n) {
+    for (auto& c : n.Components()) found = found || c->InEngineCall();
+    return !found;
+  });
+  return found;
 }
 }  // namespace
 
@@ -49,6 +49,26 @@ World::~World() {
 }
 
 World* World::Current() { return g_current; }
+
+void World::SetTimeScale(float scale) {
+  if (!QT_ASSERT(std::isfinite(scale) && scale >= 0, "SetTimeScale: the scale must be finite and not negative")) return;
+  time_.timeScale = scale;
+}
+
+void World::SetFixedDeltaTime(float seconds) {
+  if (!QT_ASSERT(std::isfinite(seconds) && seconds > 0, "SetFixedDeltaTime: the step must be finite and positive"))
+    return;
+  time_.fixedDeltaTime = seconds;
+}
+
+void World::SetMaximumDeltaTime(float seconds) {
+  if (!QT_ASSERT(std::isfinite(seconds) && seconds > 0, "SetMaximumDeltaTime: the limit must be finite and positive"))
+    return;
+  time_.maximumDeltaTime = seconds;
+}
+
+void World::SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
+void World::SetQualityLevel(int level) { time_.qualityLevel = level; }
 void World::MakeCurrent() { g_current = this; }
 
 // --- nodes ---
@@ -187,6 +207,12 @@ void World::Destroy(Object* object, double delaySeconds) {
 
 void World::DestroyImmediate(Object* object) {
   if (!object) return;
+  if (auto* c = dynamic_cast<Component*>(object)) {
+    if (!QT_ASSERT(!c->InEngineCall(), "DestroyImmediate: the component's own call is running; use Destroy")) return;
+  } else if (auto* n = dynamic_cast<Node*>(object)) {
+    if (!QT_ASSERT(!AnyInCall(*n), "DestroyImmediate: a call of a component in the node's tree is running; use Destroy"))
+      return;
+  }
   DestroyNow(object);
 }
 
@@ -260,19 +286,19 @@ void World::RegisterComponent(Component* c) {
 void World::CallAwakeIfNeeded(Component& c) {
   if (c.awoken_) return;
   c.awoken_ = true;
-  Guarded(*this, c, "Awake", [&] { c.Awake(); });
+  GuardedComponentCall(*this, c, "Awake", [&] { c.Awake(); });
 }
 
 void World::CallEnable(Component& c) {
   if (c.enabledCalled_) return;
   c.enabledCalled_ = true;
-  Guarded(*this, c, "OnEnable", [&] { c.OnEnable(); });
+  GuardedComponentCall(*this, c, "OnEnable", [&] { c.OnEnable(); });
 }
 
 void World::CallDisable(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
-  Guarded(*this, c, "OnDisable", [&] { c.OnDisable(); });
+  GuardedComponentCall(*this, c, "OnDisable", [&] { c.OnDisable(); });
 }
 
 namespace {
@@ -329,7 +355,7 @@ void World::DestroyNodeTree(Node& node) {
     c->MarkDestroyPending();
     routines_.StopAll(c);
     if (c->node_->activeInHierarchy_) CallDisable(*c);
-    if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
+    if (c->awoken_) GuardedComponentCall(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
   }
   for (Component* c : node.GetComponentsInChildren<Component>(true)) Unregister(*c);
   if (node.scene_ || node.parent_) {
@@ -348,7 +374,7 @@ void World::DestroyNow(Object* object) {
   c->MarkDestroyPending();
   routines_.StopAll(c);
   if (c->node_ && c->node_->activeInHierarchy_) CallDisable(*c);
-  if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
+  if (c->awoken_) GuardedComponentCall(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
   Unregister(*c);
   auto& list = c->node_->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -486,6 +512,16 @@ void World::UnloadScene(Scene& scene) {
 
 bool World::LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error) {
   if (!additive) {
+    // A single load destroys every loaded node but the survivors at once.
+    bool inCall = false;
+    for (auto& sc : scenes_) {
+      for (auto& root : sc->roots_) inCall = inCall || (!root->dontDestroyOnLoad_ && AnyInCall(*root));
+    }
+    if (!QT_ASSERT(!inCall, "LoadSceneNow: a single load from inside a call of a component it would destroy; use LoadScene")) {
+      if (error) *error = "refused: called from inside a component that the load would destroy";
+      return false;
+    }
+
     // Roots marked to survive move to the survivors' scene first.
     for (auto& s : scenes_) {
       for (std::size_t i = 0; i < s->roots_.size();) {
@@ -574,14 +610,15 @@ void World::RunStartPhase(std::size_t count) {
     Component* c = components_[i];
     if (!c || c->started_ || !c->enabled_ || !c->node_->activeInHierarchy_) continue;
     c->started_ = true;
-    Guarded(*this, *c, "Start", [&] { c->Start(); });
+    GuardedComponentCall(*this, *c, "Start", [&] { c->Start(); });
   }
 }
 
 void World::Step(float unscaledDt) {
+  if (!QT_ASSERT(!inFrame_, "World::Step: called from inside a frame of the same world")) return;
   MakeCurrent();
   inFrame_ = true;
-  if (unscaledDt < 0) unscaledDt = 0;
+  if (!(unscaledDt > 0)) unscaledDt = 0;  // negative or NaN
   if (unscaledDt > time_.maximumDeltaTime) unscaledDt = time_.maximumDeltaTime;
   ++time_.frameCount;
   time_.unscaledDeltaTime = unscaledDt;
@@ -607,7 +644,7 @@ void World::Step(float unscaledDt) {
       for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
         if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-          Guarded(*this, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
+          GuardedComponentCall(*this, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
       }
       for (std::size_t s = 0; s < services_.size(); ++s) services_[s].second->OnFixedStep();
       if (onFixedStep) onFixedStep(*this);
@@ -626,7 +663,7 @@ void World::Step(float unscaledDt) {
   for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
     Component* c = components_[i];
     if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-      Guarded(*this, *c, "Update", [&] { c->Update(); });
+      GuardedComponentCall(*this, *c, "Update", [&] { c->Update(); });
   }
 
   // 5. Tweens, 6. timed routines.
@@ -638,7 +675,7 @@ void World::Step(float unscaledDt) {
   for (std::size_t i = 0; i < lateCount && i < components_.size(); ++i) {
     Component* c = components_[i];
     if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-      Guarded(*this, *c, "LateUpdate", [&] { c->LateUpdate(); });
+      GuardedComponentCall(*this, *c, "LateUpdate", [&] { c->LateUpdate(); });
   }
 
   // 8. End of frame: deferred destroys, scene changes.
@@ -675,20 +712,20 @@ std::vector<Handle<Component>> World::AwokenComponents() const {
 void World::SendApplicationPause(bool paused) {
   NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
   for (auto& h : AwokenComponents()) {
-    if (Component* c = h.Get()) Guarded(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+    if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
   }
 }
 
 void World::SendApplicationFocus(bool focused) {
   NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
   for (auto& h : AwokenComponents()) {
-    if (Component* c = h.Get()) Guarded(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
+    if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
   }
 }
 
 void World::SendApplicationQuit() {
   for (auto& h : AwokenComponents()) {
-    if (Component* c = h.Get()) Guarded(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
   }
   NotifyServices(ApplicationEvent::Quit);
 }

@@ -50,8 +50,16 @@ class World {
   static World* Current();
   void MakeCurrent();
 
-  Time& GetTime() { return time_; }
+  // The world's time, read-only: the frame loop publishes it, the setters below change it.
   const Time& GetTime() const { return time_; }
+  // Multiplies game time from the next frame on (0 freezes it). Finite and not negative.
+  void SetTimeScale(float scale);
+  // The fixed step (seconds, positive) and the limit on one frame's real time (positive).
+  void SetFixedDeltaTime(float seconds);
+  void SetMaximumDeltaTime(float seconds);
+  // Settings the front end honours (Time::targetFrameRate, Time::qualityLevel).
+  void SetTargetFrameRate(int fps);
+  void SetQualityLevel(int level);
   TweenService& Tweens() { return *tweens_; }
   RoutineScheduler& Routines() { return routines_; }
 
@@ -102,7 +110,8 @@ class World {
   // Deferred destroy of a node (with its subtree) or a component: done at the end of the frame.
   void Destroy(Object* object);
   void Destroy(Object* object, double delaySeconds);
-  // Destroys at once. Not while the object's own calls are on the stack.
+  // Destroys at once. Not legal while a call of the component (for a node: of any component in
+  // its tree) is running: refused (see Assert.h); Destroy is the way from inside a call.
   void DestroyImmediate(Object* object);
   // Marks a root node (or the root of a node) to survive single scene loads.
   void DontDestroyOnLoad(Node* node);
@@ -148,6 +157,7 @@ class World {
   std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(int buildIndex);
   std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(std::string_view name);
   // Loads a scene right now with the builder (used at start-up and by tools). False on error.
+  // A single load is not legal from inside a call of a component it would destroy (refused).
   bool LoadSceneNow(int buildIndex, bool additive, std::string* error = nullptr);
   bool LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error = nullptr);
   Scene* ActiveScene() const { return activeScene_; }
@@ -165,7 +175,8 @@ class World {
   std::function<void(World&)> onFixedStep;
   std::function<void(World&)> onPointerEvents;
   std::function<void(World&)> onRender;
-  // Runs one frame of `unscaledDt` real seconds (clamped to maximumDeltaTime).
+  // Runs one frame of `unscaledDt` real seconds (clamped to maximumDeltaTime). Not legal from
+  // inside a frame of this world (refused).
   void Step(float unscaledDt);
 
   // Application events, delivered between frames to every active component.

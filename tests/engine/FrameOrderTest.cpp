@@ -50,7 +50,7 @@ class DestroyNoter : public Component {
 TEST(FrameOrder, PhasesRunInTheWrittenOrder) {
   World w;
   Journal j;
-  w.GetTime().fixedDeltaTime = 1.0f / 30.0f;
+  w.SetFixedDeltaTime(1.0f / 30.0f);
   w.onSampleInput = [&](World&) { j.push_back("input"); };
   w.onPointerEvents = [&](World&) { j.push_back("pointer"); };
   w.onRender = [&](World&) { j.push_back("render"); };
@@ -86,7 +86,7 @@ TEST(FrameOrder, StartRunsBeforeTheFirstUpdateOnly) {
   Journal j;
   auto* p = w.CreateNode("p")->AddComponent<Phases>();
   p->j = &j;
-  w.GetTime().fixedDeltaTime = 1.0f;  // no fixed step in these frames
+  w.SetFixedDeltaTime(1.0f);  // no fixed step in these frames
   w.Step(1.0f / 30.0f);
   w.Step(1.0f / 30.0f);
   EXPECT_EQ(j, (Journal{"start", "update", "late", "update", "late"}));

@@ -101,14 +101,14 @@ TEST(Routine, WaitSecondsCountsFromTheEndOfTheCallingFrame) {
 TEST(Routine, TimeScaleZeroHoldsSecondsButNotFramesOrEndOfFrame) {
   World w;
   Owner* o = MakeOwner(w);
-  w.GetTime().timeScale = 0;
+  w.SetTimeScale(0);
   o->StartCoroutine(o->WaitCO(0.01));
   o->StartCoroutine(o->KindsCO());
   o->StartCoroutine(o->WaitCO(0));
   for (int i = 0; i < 10; ++i) w.Step(kDt);
   // Seconds never pass and no fixed step runs; next frame, end of frame and zero waits resume.
   EXPECT_EQ(o->log, (std::vector<std::string>{"start@0", "start@0", "next@1", "resumed@1", "end@1"}));
-  w.GetTime().timeScale = 1;
+  w.SetTimeScale(1);
   w.Step(kDt);
   // Fixed steps run before the frame's routines.
   EXPECT_EQ(o->log, (std::vector<std::string>{"start@0", "start@0", "next@1", "resumed@1", "end@1", "fixed@11",

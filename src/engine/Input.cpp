@@ -1,9 +1,11 @@
 // Pointer and key input with per-frame edges, and pointer events on colliders.
 #include "engine/Input.h"
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/GuardedCall.h"
 #include "engine/Node.h"
+#include "engine/Physics.h"
 
 #include <array>
 #include <string>
@@ -30,7 +32,9 @@ std::optional<Key> KeyFromName(std::string_view name) {
   return std::nullopt;
 }
 
-Input::Input(World&) : backend_(std::make_unique<ScriptedInputBackend>()) {}
+Input::Input(World& world) : backend_(std::make_unique<ScriptedInputBackend>()) {
+  pointerRaycastHook = [&world](Vec3 screenPoint) { return NodeUnderPointer(world, screenPoint); };
+}
 
 InputBackend& Input::SetBackend(std::unique_ptr<InputBackend> backend) {
   if (!backend) backend = std::make_unique<ScriptedInputBackend>();
@@ -46,6 +50,14 @@ void Input::OnFrameStart() {
 void Input::Resample() { current_ = backend_->Sample(); }
 
 bool Input::IsPointerOverUi() const { return pointerOverUiHook ? pointerOverUiHook(PointerPosition()) : false; }
+
+Node* NodeUnderPointer(World& world, Vec3 screenPoint) {
+  Camera* cam = Camera::Main(world);
+  if (!cam) return nullptr;
+  RaycastHit hit;
+  if (!world.Service<PhysicsWorld>().Raycast(cam->ScreenPointToRay(screenPoint), hit)) return nullptr;
+  return hit.node;
+}
 
 void DispatchPointerEvents(World& world) {
   Input* input = world.FindService<Input>();

@@ -133,3 +133,23 @@ TEST(FrameOrder, AFixedStepReplaysBitForBit) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a[0], 0.0f);  // the walkers did move
 }
+
+TEST(FrameOrder, TheFrameTimeIsClampedToAThirdOfASecond) {
+  const float third = 1.0f / 3.0f;
+  struct Case {
+    float realDt;
+    float expected;
+  };
+  const Case cases[] = {{0.1f, 0.1f}, {third, third}, {0.5f, third}, {10.0f, third}, {-1.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.realDt);
+    World w;
+    float value = 0;
+    w.Tweens().To([&] { return value; }, [&](float v) { value = v; }, 10.0f, 10.0f).SetEase(Ease::Linear);
+    w.Step(c.realDt);
+    EXPECT_FLOAT_EQ(w.GetTime().unscaledDeltaTime, c.expected);
+    EXPECT_FLOAT_EQ(w.GetTime().deltaTime, c.expected);
+    EXPECT_FLOAT_EQ(static_cast<float>(w.GetTime().time), c.expected);
+    EXPECT_FLOAT_EQ(value, c.expected);  // the tweens advance by the clamped step too
+  }
+}

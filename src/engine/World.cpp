@@ -709,18 +709,20 @@ std::vector<Handle<Component>> World::AwokenComponents() const {
   return list;
 }
 
+// Components hear first, so that what they write (the stores) is in place when the services
+// (the preference store saves) hear of the event.
 void World::SendApplicationPause(bool paused) {
-  NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
   for (auto& h : AwokenComponents()) {
     if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
   }
+  NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
 }
 
 void World::SendApplicationFocus(bool focused) {
-  NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
   for (auto& h : AwokenComponents()) {
     if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
   }
+  NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
 }
 
 void World::SendApplicationQuit() {

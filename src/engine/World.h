@@ -31,7 +31,7 @@ class WorldService {
   virtual void OnFixedStep() {}
   // At the start of every frame, before input is sampled by the game.
   virtual void OnFrameStart() {}
-  // Pause, resume, focus and quit, before the components hear of them.
+  // Pause, resume, focus and quit, after every component has heard of them.
   virtual void OnApplicationEvent(ApplicationEvent) {}
 };
 
@@ -179,11 +179,12 @@ class World {
   // inside a frame of this world (refused).
   void Step(float unscaledDt);
 
-  // Application events, delivered between frames to every active component.
+  // Application events, delivered between frames: first to every awoken component on an
+  // active node (in find-all order), then to the services (WorldService::OnApplicationEvent, in
+  // creation order; the preference store saves there), then to onApplicationEvent.
   void SendApplicationPause(bool paused);
   void SendApplicationFocus(bool focused);
   void SendApplicationQuit();
-  // Engine services that persist state (the stores) listen here; called before components.
   std::function<void(ApplicationEvent)> onApplicationEvent;
 
   // --- log ---

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace engine;
 using testsupport::AddRecorder;
 using testsupport::Journal;
@@ -232,4 +235,53 @@ TEST(Lifecycle, ApplicationEventsSurviveHandlersThatDestroyAndAddComponents) {
   EXPECT_EQ(first->pauses, 2);
   EXPECT_EQ(last->pauses, 2);
   EXPECT_EQ(now.back()->pauses, 1);
+}
+
+namespace {
+// Journal the application events that a component and a service hear.
+
+class EventListener : public Component {
+  QT_COMPONENT(EventListener)
+ public:
+  Journal* j = nullptr;
+  void OnApplicationPause(bool paused) override { j->push_back(paused ? "component pause" : "component resume"); }
+  void OnApplicationFocus(bool focused) override { j->push_back(focused ? "component focus" : "component blur"); }
+  void OnApplicationQuit() override { j->push_back("component quit"); }
+};
+
+class EventService : public WorldService {
+ public:
+  explicit EventService(World&) {}
+  Journal* j = nullptr;
+  void OnApplicationEvent(ApplicationEvent e) override {
+    static const char* names[] = {"service pause", "service resume", "service focus", "service blur", "service quit"};
+    j->push_back(names[static_cast<int>(e)]);
+  }
+};
+}  // namespace
+
+TEST(Lifecycle, ApplicationEventsReachComponentsFirstThenServicesThenTheHook) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> send;
+  };
+  const Case cases[] = {
+      {"pause", [](World& w) { w.SendApplicationPause(true); }},
+      {"resume", [](World& w) { w.SendApplicationPause(false); }},
+      {"focus", [](World& w) { w.SendApplicationFocus(true); }},
+      {"blur", [](World& w) { w.SendApplicationFocus(false); }},
+      {"quit", [](World& w) { w.SendApplicationQuit(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    Journal j;
+    w.Service<EventService>().j = &j;
+    w.CreateNode("a")->AddComponent<EventListener>()->j = &j;
+    w.CreateNode("b")->AddComponent<EventListener>()->j = &j;
+    w.onApplicationEvent = [&j](ApplicationEvent) { j.push_back("hook"); };
+    c.send(w);
+    const std::string component = "component " + std::string(c.name);
+    EXPECT_EQ(j, (Journal{component, component, "service " + std::string(c.name), "hook"}));
+  }
 }

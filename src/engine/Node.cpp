@@ -10,7 +10,9 @@
 
 namespace engine {
 
-Node::Node(World* world, std::string name) : world_(world), name_(std::move(name)) {}
+Node::Node(World* world, std::string name) : world_(world), name_(std::move(name)) {
+  if (world_) SetInstanceId(world_->NewObjectId());
+}
 
 Node::~Node() {
   // Components go first (they may still look at their node), then children.
@@ -295,6 +297,7 @@ Component* Node::AttachComponent(std::unique_ptr<Component> c) {
   if (!QT_ASSERT(c && !c->node_, "AttachComponent: no component, or one that is on a node already")) return nullptr;
   Component* raw = c.get();
   raw->node_ = this;
+  if (world_) raw->SetInstanceId(world_->NewObjectId());
   components_.push_back(std::move(c));
   if (world_) world_->RegisterComponent(raw);
   return raw;

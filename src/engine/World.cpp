@@ -135,6 +135,7 @@ Node* World::Instantiate(const Node& original, Node* parent, bool worldPoseFromT
         auto fresh = comp->NewSame();
         fresh->enabled_ = comp->enabled_;
         fresh->node_ = c;
+        fresh->SetInstanceId(world.NewObjectId());
         map[comp.get()] = fresh.get();
         comps.emplace_back(comp.get(), fresh.get());
         c->components_.push_back(std::move(fresh));

@@ -194,6 +194,8 @@ class World {
   std::function<void(const std::string&)> onLog;
 
   // --- internal, for Node/Component ---
+  // The next object id of this world (see Object::InstanceId).
+  std::uint64_t NewObjectId() { return nextObjectId_++; }
   void RegisterComponent(Component* c);
   void ActivateSubtree(Node& node);
   void DeactivateSubtree(Node& node);
@@ -265,6 +267,7 @@ class World {
   bool inFrame_ = false;
   double fixedAccumulator_ = 0.0;
   std::vector<std::string> log_;
+  std::uint64_t nextObjectId_ = 1;
 };
 
 }  // namespace engine

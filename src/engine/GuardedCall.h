@@ -50,6 +50,16 @@ bool GuardedCall(World& world, std::string_view type, std::string_view call, Fn&
   }
 }
 
+// True when a component of the node's tree (inactive parts included) is inside an engine call.
+inline bool AnyInEngineCall(const Node& node) {
+  bool found = false;
+  node.ForEachInTree(true, [&](const Node& n) {
+    for (auto& c : n.Components()) found = found || c->InEngineCall();
+    return !found;
+  });
+  return found;
+}
+
 // One of c's calls (`call` names it: "Update", "OnTriggerEnter" ...): marked as under way
 // while it runs, and guarded as above with c's type name.
 template <class Fn>

@@ -192,6 +192,7 @@ class Node final : public Object {
 
  private:
   friend class World;
+  friend class SceneManager;
   friend class Scene;
   friend class Component;
   Node(World* world, std::string name);

@@ -1,8 +1,7 @@
-// The world: scenes, lifecycle calls, deferred destruction and the frame loop.
+// The world: nodes, lifecycle calls, deferred destruction, the frame loop and application events.
 #include "engine/World.h"
 
 #include "engine/Assert.h"
-#include "engine/FieldCopy.h"
 #include "engine/GuardedCall.h"
 #include "engine/NodePath.h"
 #include "engine/Tween.h"
@@ -10,27 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <unordered_map>
 
 namespace engine {
 
 namespace {
 thread_local World* g_current = nullptr;
 
-// True when a component of the subtree is inside one of its engine calls.
-bool AnyInCall(const Node& node) {
-  bool found = false;
-  node.ForEachInTree(true, [&](const Node& n) {
-    for (auto& c : n.Components()) found = found || c->InEngineCall();
-    return !found;
-  });
-  return found;
-}
 }  // namespace
 
-World::World() : tweens_(std::make_unique<TweenService>()), routines_(*this) {
-  survivors_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
-  survivors_->live_ = true;
+World::World() : tweens_(std::make_unique<TweenService>()), routines_(*this), sceneManager_(*this) {
   tweens_->SetLogSink([this](const std::string& line) { Log(line); });
   MakeCurrent();
 }
@@ -40,9 +27,7 @@ World::~World() {
   g_current = this;
   routines_.StopEverything();
   tweens_->KillAll(false);
-  scenes_.clear();
-  survivors_.reset();
-  holders_.clear();
+  sceneManager_.DropAll();
   // Services last (colliders leave the query world as their scenes go), newest first.
   while (!services_.empty()) services_.pop_back();
   g_current = previous == this ? nullptr : previous;
@@ -91,97 +76,7 @@ Node* World::CreateNode(std::string name, Node* parent) {
     parent->children_.push_back(std::move(node));
     return raw;
   }
-  return CreateNodeIn(EnsureActiveScene(), std::move(name));
-}
-
-Scene& World::EnsureActiveScene() {
-  if (!activeScene_) {
-    // Nothing loaded yet: start an empty scene so new nodes have a home.
-    auto scene = std::make_unique<Scene>(*this, "Untitled", -1);
-    scene->live_ = true;
-    activeScene_ = scene.get();
-    scenes_.push_back(std::move(scene));
-  }
-  return *activeScene_;
-}
-
-Node* World::Instantiate(const Node& original, Vec3 position, Quat rotation, Node* parent) {
-  Node* n = Instantiate(original, parent, false);
-  n->SetPositionAndRotation(position, rotation);
-  return n;
-}
-
-Node* World::Instantiate(const Node& original, Node* parent, bool worldPoseFromTemplate) {
-  std::unordered_map<const Object*, Object*> map;
-  std::vector<std::pair<const Component*, Component*>> comps;
-
-  // 1. Copy the node tree, detached (no scene), so nothing wakes before its fields are set.
-  struct Builder {
-    World& world;
-    std::unordered_map<const Object*, Object*>& map;
-    std::vector<std::pair<const Component*, Component*>>& comps;
-    std::unique_ptr<Node> Copy(const Node& src, Node* parentCopy) {
-      auto copy = std::unique_ptr<Node>(new Node(&world, src.Name()));
-      Node* c = copy.get();
-      c->tag_ = src.tag_;
-      c->layer_ = src.layer_;
-      c->activeSelf_ = src.activeSelf_;
-      c->localPosition_ = src.localPosition_;
-      c->localRotation_ = src.localRotation_;
-      c->localScale_ = src.localScale_;
-      c->parent_ = parentCopy;
-      map[&src] = c;
-      for (auto& comp : src.components_) {
-        auto fresh = comp->NewSame();
-        fresh->enabled_ = comp->enabled_;
-        fresh->node_ = c;
-        fresh->SetInstanceId(world.NewObjectId());
-        map[comp.get()] = fresh.get();
-        comps.emplace_back(comp.get(), fresh.get());
-        c->components_.push_back(std::move(fresh));
-      }
-      for (auto& child : src.children_) c->children_.push_back(Copy(*child, c));
-      return copy;
-    }
-  } builder{*this, map, comps};
-  std::unique_ptr<Node> root = builder.Copy(original, nullptr);
-
-  // 2. Fields, with references into the template pointing at the copies.
-  RefRemap remap = [&map](Object* o) -> Object* {
-    if (!o) return nullptr;
-    auto it = map.find(o);
-    return it == map.end() ? o : it->second;
-  };
-  for (auto& [from, to] : comps) CopyFields(const_cast<Component&>(*from), *to, remap);
-
-  // 3. Place it, then let it wake up.
-  Node* raw = root.get();
-  Scene* scene = parent ? parent->scene_ : &EnsureActiveScene();
-  raw->parent_ = parent;
-  if (parent) {
-    parent->children_.push_back(std::move(root));
-  } else {
-    scene->roots_.push_back(std::move(root));
-  }
-  raw->SetSceneRecursive(scene);
-  raw->worldDirty_ = false;
-  raw->MarkTransformDirty();
-  if (!parent || worldPoseFromTemplate) {
-    raw->SetPosition(original.Position());
-    raw->SetRotation(original.Rotation());
-  }
-  raw->RefreshActiveFlags();
-  if (scene->IsLive()) {
-    // Handles to every copied component first: an Awake may add or destroy components (its
-    // own node's list included) while the rest wait for their calls.
-    std::vector<Handle<Component>> copied;
-    copied.reserve(comps.size());
-    for (auto& entry : comps) copied.emplace_back(entry.second);
-    for (auto& h : copied) {
-      if (Component* c = h.Get()) RegisterComponent(c);
-    }
-  }
-  return raw;
+  return CreateNodeIn(sceneManager_.EnsureActiveScene(), std::move(name));
 }
 
 void World::Destroy(Object* object) {
@@ -211,30 +106,10 @@ void World::DestroyImmediate(Object* object) {
   if (auto* c = dynamic_cast<Component*>(object)) {
     if (!QT_ASSERT(!c->InEngineCall(), "DestroyImmediate: the component's own call is running; use Destroy")) return;
   } else if (auto* n = dynamic_cast<Node*>(object)) {
-    if (!QT_ASSERT(!AnyInCall(*n), "DestroyImmediate: a call of a component in the node's tree is running; use Destroy"))
+    if (!QT_ASSERT(!AnyInEngineCall(*n), "DestroyImmediate: a call of a component in the node's tree is running; use Destroy"))
       return;
   }
   DestroyNow(object);
-}
-
-void World::DontDestroyOnLoad(Node* node) {
-  if (!node) return;
-  Node* root = node->Root();
-  if (root->scene_ == survivors_.get()) {
-    root->dontDestroyOnLoad_ = true;
-    return;
-  }
-  Scene* from = root->scene_;
-  auto& list = from->roots_;
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it->get() == root) {
-      survivors_->roots_.push_back(std::move(*it));
-      list.erase(it);
-      break;
-    }
-  }
-  root->SetSceneRecursive(survivors_.get());
-  root->dontDestroyOnLoad_ = true;
 }
 
 Node* World::FindWithTag(std::string_view tag) const {
@@ -417,193 +292,6 @@ void World::CompactComponents() {
   componentsHaveHoles_ = false;
 }
 
-// --- scenes ---
-
-void World::SetBuildList(std::vector<std::string> sceneNames) { buildList_ = std::move(sceneNames); }
-
-int World::BuildIndexOf(std::string_view name) const {
-  for (std::size_t i = 0; i < buildList_.size(); ++i) {
-    if (buildList_[i] == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void World::LoadScene(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-    Log("scene index " + std::to_string(buildIndex) + " is not in the build list");
-    return;
-  }
-  pendingLoads_.push_back({buildIndex, buildList_[buildIndex], false, nullptr, 0});
-}
-
-void World::LoadScene(std::string_view name) {
-  int index = BuildIndexOf(name);
-  pendingLoads_.push_back({index, std::string(name), false, nullptr, 0});
-}
-
-std::shared_ptr<AsyncOperation> World::LoadSceneAsyncAdditive(int buildIndex) {
-  auto op = std::make_shared<AsyncOperation>();
-  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-    op->failed = true;
-    op->error = "scene index " + std::to_string(buildIndex) + " is not in the build list";
-    Log(op->error);
-    return op;
-  }
-  pendingLoads_.push_back({buildIndex, buildList_[buildIndex], true, op, AsyncReadyFrame()});
-  return op;
-}
-
-std::shared_ptr<AsyncOperation> World::LoadSceneAsyncAdditive(std::string_view name) {
-  int index = BuildIndexOf(name);
-  auto op = std::make_shared<AsyncOperation>();
-  pendingLoads_.push_back({index, std::string(name), true, op, AsyncReadyFrame()});
-  return op;
-}
-
-std::uint64_t World::AsyncReadyFrame() const {
-  // Loads in the background: done at the end of the frame after the one that asked, at the
-  // earliest (a request between frames belongs to the coming frame).
-  return time_.frameCount + (inFrame_ ? 1 : 2);
-}
-
-Scene* World::BuildScene(std::string_view name, int buildIndex, std::string* error) {
-  auto scene = std::make_unique<Scene>(*this, std::string(name), buildIndex);
-  std::string message;
-  bool ok = false;
-  if (!builder_) {
-    message = "no scene builder installed";
-  } else {
-    ok = builder_(*this, *scene, message);
-  }
-  if (!ok) {
-    if (error) *error = message;
-    Log("scene \"" + std::string(name) + "\" failed to load: " + message);
-    return nullptr;  // the half-built scene goes away here; none of it ever ran
-  }
-  Scene* raw = scene.get();
-  scenes_.push_back(std::move(scene));
-  return raw;
-}
-
-void World::GoLive(Scene& scene) {
-  scene.live_ = true;
-  // Every node's flags, then every component registered; Awake/OnEnable for all of the
-  // scene's objects before any of them starts (Start comes in the next frame).
-  std::vector<Component*> list;
-  for (auto& root : scene.roots_) {
-    root->parent_ = nullptr;
-    root->RefreshActiveFlags();
-    root->ForEachInTree(true, [&](const Node& n) {
-      for (auto& c : n.components_) list.push_back(c.get());
-      return true;
-    });
-  }
-  std::vector<Handle<Component>> handles(list.begin(), list.end());
-  for (auto& h : handles) {
-    if (Component* c = h.Get()) RegisterComponent(c);
-  }
-}
-
-void World::UnloadScene(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNodeTree(*scene.roots_.back());
-  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
-  if (activeScene_ == &scene) activeScene_ = nullptr;
-  if (it != scenes_.end()) scenes_.erase(it);
-}
-
-bool World::LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error) {
-  if (!additive) {
-    // A single load destroys every loaded node but the survivors at once.
-    bool inCall = false;
-    for (auto& sc : scenes_) {
-      for (auto& root : sc->roots_) inCall = inCall || (!root->dontDestroyOnLoad_ && AnyInCall(*root));
-    }
-    if (!QT_ASSERT(!inCall, "LoadSceneNow: a single load from inside a call of a component it would destroy; use LoadScene")) {
-      if (error) *error = "refused: called from inside a component that the load would destroy";
-      return false;
-    }
-
-    // Roots marked to survive move to the survivors' scene first.
-    for (auto& s : scenes_) {
-      for (std::size_t i = 0; i < s->roots_.size();) {
-        if (s->roots_[i]->dontDestroyOnLoad_) {
-          DontDestroyOnLoad(s->roots_[i].get());
-        } else {
-          ++i;
-        }
-      }
-    }
-  }
-  Scene* scene = BuildScene(name, buildIndex, error);
-  if (!scene) return false;
-  if (!additive) {
-    std::vector<Scene*> old;
-    for (auto& s : scenes_) {
-      if (s.get() != scene) old.push_back(s.get());
-    }
-    for (Scene* s : old) UnloadScene(*s);
-    activeScene_ = scene;
-    time_.timeSinceLevelLoad = 0.0;
-  } else if (!activeScene_) {
-    activeScene_ = scene;
-  }
-  GoLive(*scene);
-  return true;
-}
-
-bool World::LoadSceneNow(int buildIndex, bool additive, std::string* error) {
-  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-    if (error) *error = "scene index " + std::to_string(buildIndex) + " is not in the build list";
-    return false;
-  }
-  return LoadSceneNow(buildList_[buildIndex], buildIndex, additive, error);
-}
-
-void World::ApplyPendingLoads() {
-  if (pendingLoads_.empty()) return;
-  auto loads = std::move(pendingLoads_);
-  pendingLoads_.clear();
-  // Only the last single load of a frame counts; additive ones wait for their frame.
-  int lastSingle = -1;
-  for (std::size_t i = 0; i < loads.size(); ++i) {
-    if (!loads[i].additive) lastSingle = static_cast<int>(i);
-  }
-  for (std::size_t i = 0; i < loads.size(); ++i) {
-    auto& l = loads[i];
-    if (!l.additive) {
-      if (static_cast<int>(i) != lastSingle) continue;
-      std::string err;
-      LoadSceneNow(l.name, l.buildIndex, false, &err);
-      continue;
-    }
-    if (l.notBeforeFrame > time_.frameCount) {
-      pendingLoads_.push_back(std::move(l));
-      continue;
-    }
-    std::string err;
-    if (LoadSceneNow(l.name, l.buildIndex, true, &err)) {
-      l.op->isDone = true;
-      l.op->progress = 1.0f;
-    } else {
-      l.op->failed = true;
-      l.op->error = err;
-      l.op->isDone = true;
-    }
-  }
-}
-
-std::vector<Scene*> World::LoadedScenes() const {
-  std::vector<Scene*> out;
-  for (auto& s : scenes_) out.push_back(s.get());
-  if (!survivors_->roots_.empty()) out.push_back(survivors_.get());
-  return out;
-}
-
-Scene& World::CreateHolderScene(std::string name) {
-  holders_.push_back(std::make_unique<Scene>(*this, std::move(name), -1));
-  return *holders_.back();
-}
-
 // --- the frame ---
 
 void World::RunStartPhase(std::size_t count) {
@@ -696,7 +384,7 @@ void World::RunEndOfFrame() {
     std::erase_if(timedDestroy_, [&](const TimedDestroy& t) { return !t.target->object || t.at <= time_.time; });
   }
   FlushDestroys();
-  ApplyPendingLoads();
+  sceneManager_.ApplyPendingLoads();
   FlushDestroys();
   CompactComponents();
 }

@@ -150,9 +150,8 @@ void World::RegisterComponent(Component* c) {
   Node* n = c->node_;
   if (!n || !n->scene_ || !n->scene_->IsLive() || c->registered_) return;
   c->registered_ = true;
-  c->registryIndex_ = components_.size();
-  c->createdFrame_ = time_.frameCount;
-  components_.push_back(c);
+  c->registrySeq_ = nextRegistrySeq_++;
+  c->hooks_ = c->FrameHooks();
   if (n->activeInHierarchy_) {
     CallAwakeIfNeeded(*c);
     if (c->enabled_ && c->node_ && !c->IsDestroyPending()) CallEnable(*c);
@@ -165,16 +164,38 @@ void World::CallAwakeIfNeeded(Component& c) {
   GuardedComponentCall(*this, c, "Awake", [&] { c.Awake(); });
 }
 
+// The phase lists follow enabledCalled_ (enabled on an active node, OnEnable seen): they change
+// before the call, so a component that switches itself off in its OnEnable leaves them again.
 void World::CallEnable(Component& c) {
   if (c.enabledCalled_) return;
   c.enabledCalled_ = true;
+  JoinHookLists(c);
   GuardedComponentCall(*this, c, "OnEnable", [&] { c.OnEnable(); });
 }
 
 void World::CallDisable(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
+  LeaveHookLists(c);
   GuardedComponentCall(*this, c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void World::JoinHookLists(Component& c) {
+  if (!c.registered_) return;
+  const std::uint64_t seq = c.registrySeq_;
+  if (!c.started_) startList_.Add(&c, seq);
+  if (c.hooks_ & kHookFixedUpdate) fixedList_.Add(&c, seq);
+  if (c.hooks_ & kHookUpdate) updateList_.Add(&c, seq);
+  if (c.hooks_ & kHookLateUpdate) lateList_.Add(&c, seq);
+}
+
+void World::LeaveHookLists(Component& c) {
+  if (!c.registered_) return;
+  const std::uint64_t seq = c.registrySeq_;
+  startList_.Remove(seq);
+  fixedList_.Remove(seq);
+  updateList_.Remove(seq);
+  lateList_.Remove(seq);
 }
 
 namespace {
@@ -263,8 +284,7 @@ void World::DestroyNow(Object* object) {
 
 void World::Unregister(Component& c) {
   if (!c.registered_) return;
-  components_[c.registryIndex_] = nullptr;
-  componentsHaveHoles_ = true;
+  LeaveHookLists(c);
   c.registered_ = false;
 }
 
@@ -279,28 +299,29 @@ void World::FlushDestroys() {
   }
 }
 
-void World::CompactComponents() {
-  if (!componentsHaveHoles_) return;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (!c) continue;
-    c->registryIndex_ = out;
-    components_[out++] = c;
-  }
-  components_.resize(out);
-  componentsHaveHoles_ = false;
+void World::CompactHookLists() {
+  startList_.Compact();
+  fixedList_.Compact();
+  updateList_.Compact();
+  lateList_.Compact();
 }
 
 // --- the frame ---
 
-void World::RunStartPhase(std::size_t count) {
-  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (!c || c->started_ || !c->enabled_ || !c->node_->activeInHierarchy_) continue;
-    c->started_ = true;
-    GuardedComponentCall(*this, *c, "Start", [&] { c->Start(); });
-  }
+void World::RunStartPhase(std::uint64_t limit) {
+  startList_.Walk(limit, [this](Component& c) {
+    c.started_ = true;
+    startList_.Remove(c.registrySeq_);
+    GuardedComponentCall(*this, c, "Start", [&] { c.Start(); });
+  });
+}
+
+void World::RunHook(HookList& list, const char* call, void (Component::*hook)()) {
+  // Listed means enabled on an active node; the first per-frame call waits for Start.
+  list.Walk(nextRegistrySeq_, [&](Component& c) {
+    if (c.started_) GuardedComponentCall(*this, c, call, [&] { (c.*hook)(); });
+  });
+  list.Compact();
 }
 
 void World::Step(float unscaledDt) {
@@ -329,12 +350,7 @@ void World::Step(float unscaledDt) {
       ++steps;
       time_.inFixedStep = true;
       time_.fixedTime += time_.fixedDeltaTime;
-      std::size_t n = components_.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-          GuardedComponentCall(*this, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
-      }
+      RunHook(fixedList_, "FixedUpdate", &Component::FixedUpdate);
       for (std::size_t s = 0; s < services_.size(); ++s) services_[s].second->OnFixedStep();
       if (onFixedStep) onFixedStep(*this);
       time_.inFixedStep = false;
@@ -347,25 +363,19 @@ void World::Step(float unscaledDt) {
   if (onPointerEvents) onPointerEvents(*this);
 
   // 4. First-frame calls, then per-frame calls, for the components that existed at the start.
-  std::size_t count = components_.size();
-  RunStartPhase(count);
-  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-      GuardedComponentCall(*this, *c, "Update", [&] { c->Update(); });
-  }
+  const std::uint64_t existing = nextRegistrySeq_;
+  RunStartPhase(existing);
+  updateList_.Walk(existing, [this](Component& c) {
+    if (c.started_) GuardedComponentCall(*this, c, "Update", [&] { c.Update(); });
+  });
+  updateList_.Compact();
 
   // 5. Tweens, 6. timed routines.
   tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
   routines_.ResumeFrame();
 
   // 7. Late per-frame calls.
-  std::size_t lateCount = components_.size();
-  for (std::size_t i = 0; i < lateCount && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-      GuardedComponentCall(*this, *c, "LateUpdate", [&] { c->LateUpdate(); });
-  }
+  RunHook(lateList_, "LateUpdate", &Component::LateUpdate);
 
   // 8. End of frame: deferred destroys, scene changes.
   RunEndOfFrame();
@@ -386,7 +396,7 @@ void World::RunEndOfFrame() {
   FlushDestroys();
   sceneManager_.ApplyPendingLoads();
   FlushDestroys();
-  CompactComponents();
+  CompactHookLists();
 }
 
 std::vector<Handle<Component>> World::AwokenComponents() const {

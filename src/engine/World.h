@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/HookList.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
@@ -219,7 +220,10 @@ class World {
     }
   }
 
-  void RunStartPhase(std::size_t count);
+  void RunStartPhase(std::uint64_t limit);
+  void RunHook(HookList& list, const char* call, void (Component::*hook)());
+  void JoinHookLists(Component& c);
+  void LeaveHookLists(Component& c);
   void RunEndOfFrame();
   void FlushDestroys();
   void DestroyNow(Object* object);
@@ -227,7 +231,7 @@ class World {
   void CallAwakeIfNeeded(Component& c);
   void CallEnable(Component& c);
   void CallDisable(Component& c);
-  void CompactComponents();
+  void CompactHookLists();
   void Unregister(Component& c);
   void NotifyServices(ApplicationEvent e);
   std::vector<Handle<Component>> AwokenComponents() const;
@@ -238,8 +242,15 @@ class World {
   RoutineScheduler routines_;
   SceneManager sceneManager_;
 
-  std::vector<Component*> components_;  // creation order; nullptr once destroyed
-  bool componentsHaveHoles_ = false;
+  // The components each phase calls, in creation order: those waiting for Start (enabled on an
+  // active node, not started), and per hook those enabled on an active node whose type
+  // overrides it. Numbers in creation order; a phase calls those numbered below the next
+  // number when it begins.
+  HookList startList_;
+  HookList fixedList_;
+  HookList updateList_;
+  HookList lateList_;
+  std::uint64_t nextRegistrySeq_ = 1;
   std::vector<std::shared_ptr<detail::ObjectLife>> pendingDestroy_;
   struct TimedDestroy {
     std::shared_ptr<detail::ObjectLife> target;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -152,4 +153,115 @@ TEST(FrameOrder, TheFrameTimeIsClampedToAThirdOfASecond) {
     EXPECT_FLOAT_EQ(static_cast<float>(w.GetTime().time), c.expected);
     EXPECT_FLOAT_EQ(value, c.expected);  // the tweens advance by the clamped step too
   }
+}
+
+namespace {
+constexpr float kDt = 1.0f / 30.0f;
+
+// Journals its per-frame calls; an action may run from its Update once.
+class Ticker : public Component {
+  QT_COMPONENT(Ticker)
+ public:
+  Journal* j = nullptr;
+  std::string label;
+  int starts = 0;
+  std::function<void()> onUpdate;
+  void Start() override { ++starts; }
+  void Update() override {
+    j->push_back(label);
+    if (auto fn = std::exchange(onUpdate, nullptr)) fn();
+  }
+};
+
+// Only a first-frame call: never visited by the per-frame phases, still started once.
+class StartsOnly : public Component {
+  QT_COMPONENT(StartsOnly)
+ public:
+  int starts = 0;
+  void Start() override { ++starts; }
+};
+
+// Per-frame calls that come from a base, or are declared private.
+class LateBase : public Component {
+  QT_COMPONENT(LateBase)
+ public:
+  Journal* j = nullptr;
+  void LateUpdate() override { j->push_back("late"); }
+};
+class LateHeir : public LateBase {
+  QT_COMPONENT(LateHeir)
+};
+class PrivateFixed : public Component {
+  QT_COMPONENT(PrivateFixed)
+ public:
+  Journal* j = nullptr;
+
+ private:
+  void FixedUpdate() override { j->push_back("fixed"); }
+};
+}  // namespace
+
+TEST(FrameOrder, EachPhaseCallsItsComponentsInCreationOrderAsTheyComeAndGo) {
+  World w;
+  Journal j;
+  std::vector<Ticker*> t;
+  for (int i = 0; i < 5; ++i) {
+    w.CreateNode("filler")->AddComponent<StartsOnly>();
+    auto* k = w.CreateNode("t" + std::to_string(i))->AddComponent<Ticker>();
+    k->j = &j;
+    k->label = "t" + std::to_string(i);
+    t.push_back(k);
+  }
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"t0", "t1", "t2", "t3", "t4"}));
+
+  j.clear();
+  t[0]->SetEnabled(false);
+  t[2]->SetEnabled(false);
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"t1", "t3", "t4"}));
+
+  j.clear();
+  t[1]->onUpdate = [&] {
+    t[0]->SetEnabled(true);  // before the walk's place: from the next frame
+    t[2]->SetEnabled(true);  // after it: in this frame, in its place
+    t[3]->SetEnabled(false);
+    w.DestroyImmediate(t[4]);
+  };
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"t1", "t2"}));
+
+  j.clear();
+  t[3]->SetEnabled(true);
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"t0", "t1", "t2", "t3"}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t[i]->starts, 1) << i;
+}
+
+TEST(FrameOrder, StartRunsOnceForComponentsWithoutPerFrameCalls) {
+  World w;
+  auto* early = w.CreateNode("early")->AddComponent<StartsOnly>();
+  auto* late = w.CreateNode("late")->AddComponent<StartsOnly>();
+  late->SetEnabled(false);
+  w.Step(kDt);
+  w.Step(kDt);
+  EXPECT_EQ(early->starts, 1);
+  EXPECT_EQ(late->starts, 0);  // not while disabled
+  late->SetEnabled(true);
+  late->SetEnabled(false);
+  late->SetEnabled(true);
+  w.Step(kDt);
+  w.Step(kDt);
+  EXPECT_EQ(late->starts, 1);
+}
+
+TEST(FrameOrder, PerFrameCallsInheritedOrPrivateAreStillCalled) {
+  World w;
+  Journal j;
+  w.SetFixedDeltaTime(kDt);
+  w.CreateNode("heir")->AddComponent<LateHeir>()->j = &j;
+  w.CreateNode("private")->AddComponent<PrivateFixed>()->j = &j;
+  w.Step(kDt);  // the first fixed step comes before the first Start
+  w.Step(kDt);
+  EXPECT_EQ(j, (Journal{"late", "fixed", "late"}));
 }

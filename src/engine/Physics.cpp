@@ -2,7 +2,9 @@
 //
 // Bullet's own ray test pads shapes with collision margins (near misses reported outside boxes,
 // entry distances off on grazing rays), so it only serves the bounding-box stage here. The tree
-// boxes are padded slightly so that stage never drops a collider the exact test would accept.
+// boxes are padded slightly so that stage never drops a collider the exact test would accept,
+// and fattened so that a collider moving a little keeps its tree box (moving every collider of a
+// turning family through the tree every step cost more than the rest of the frame).
 #include "engine/Physics.h"
 
 #include "engine/Collider.h"
@@ -20,6 +22,9 @@ namespace engine {
 namespace {
 
 using D3 = glm::dvec3;
+
+// How much a tree box outgrows its collider, as a share of the collider's largest extent.
+constexpr float kTreeBoxGrowth = 0.25f;
 
 // A collider's shape in world space.
 struct WorldShape {
@@ -250,11 +255,19 @@ struct PhysicsWorld::Impl {
     const Vec3 pad(1e-4f * (1.0f + big));
     lo -= pad;
     hi += pad;
-    btDbvtVolume volume = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
+    const btDbvtVolume tight = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
+    if (e.leaf && e.leaf->volume.Contain(tight)) return;  // still inside its tree box
+    // The tree holds a box fattened by a share of the collider's own size, so that the small
+    // moves of a turn or a drag stay inside it and leave the tree alone. A fatter box only
+    // adds candidates; the exact tests decide.
+    const Vec3 size = hi - lo;
+    const float grow = kTreeBoxGrowth * std::max({size.x, size.y, size.z});
+    btDbvtVolume fat = btDbvtVolume::FromMM(btVector3(lo.x - grow, lo.y - grow, lo.z - grow),
+                                            btVector3(hi.x + grow, hi.y + grow, hi.z + grow));
     if (e.leaf) {
-      tree.update(e.leaf, volume);
+      tree.update(e.leaf, fat);
     } else {
-      e.leaf = tree.insert(volume, SlotData(slot));
+      e.leaf = tree.insert(fat, SlotData(slot));
     }
   }
 

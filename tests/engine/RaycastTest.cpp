@@ -341,6 +341,12 @@ TEST(Raycast, TreeAgreesWithBruteForce) {
     if (r % 100 == 50) {  // move some between batches of rays
       for (int k = 0; k < 40; ++k)
         colliders[(r + 7 * k) % colliders.size()]->GetNode()->SetPosition({pos(rng), pos(rng), pos(rng)});
+    } else if (r % 10 == 5) {  // nudge and turn some a little, as a drag does, so they drift
+      for (int k = 0; k < 40; ++k) {
+        Node* n = colliders[(r + 11 * k) % colliders.size()]->GetNode();
+        n->SetPosition(n->Position() + Vec3{unit(rng), unit(rng), unit(rng)} * 0.1f);
+        n->Rotate({unit(rng) * 5, unit(rng) * 5, 0});
+      }
     }
     Vec3 o{pos(rng) * 1.5f, pos(rng) * 1.5f, pos(rng) * 1.5f};
     Vec3 d{unit(rng), unit(rng), unit(rng)};

@@ -45,6 +45,7 @@ struct Entry {
   bool dirty = true;             // the shape must be recomputed before it is used
   bool queued = false;           // listed in dirty
   bool trigger = false;
+  bool countedTrigger = false;   // counted in Impl::triggersOn
   WorldShape shape;
 };
 
@@ -207,6 +208,16 @@ struct PhysicsWorld::Impl {
     Handle<Collider> a, b;  // a has order lo
   };
   std::vector<Contact> contacts;  // sorted by (lo, hi)
+  int triggersOn = 0;             // members that are switched on and are triggers
+
+  // Keeps triggersOn up to date after a change of the entry's filter or its collider's fields.
+  void Recount(int slot) {
+    Entry& e = entries[slot];
+    const bool now = e.collider && e.on && e.collider->IsTrigger();
+    if (now == e.countedTrigger) return;
+    triggersOn += now ? 1 : -1;
+    e.countedTrigger = now;
+  }
 
   void Queue(int slot) {
     Entry& e = entries[slot];
@@ -410,6 +421,7 @@ void PhysicsWorld::SetFilter(Collider& c, bool on) {
   if (c.physics_ != this) return;
   Entry& e = impl_->entries[c.slot_];
   e.on = on;
+  impl_->Recount(c.slot_);
   // Switched on: the node may have moved while it was off.
   if (on) impl_->Queue(c.slot_);
 }
@@ -417,6 +429,7 @@ void PhysicsWorld::SetFilter(Collider& c, bool on) {
 void PhysicsWorld::MarkDirty(Collider& c) {
   if (c.physics_ != this) return;
   impl_->Queue(c.slot_);
+  impl_->Recount(c.slot_);  // the trigger switch may be what changed
 }
 
 void PhysicsWorld::Remove(Collider& c) {
@@ -425,6 +438,7 @@ void PhysicsWorld::Remove(Collider& c) {
   Entry& e = m.entries[c.slot_];
   if (e.node) e.node->RemoveTransformListener(&c);
   if (e.leaf) m.tree.remove(e.leaf);
+  if (e.countedTrigger) --m.triggersOn;
   // The slot may still be listed as dirty; whoever reuses it starts dirty anyway.
   e = Entry{};
   m.freeSlots.push_back(c.slot_);
@@ -435,6 +449,8 @@ void PhysicsWorld::Remove(Collider& c) {
 
 void PhysicsWorld::OnFixedStep() {
   Impl& m = *impl_;
+  // Without a trigger there is nothing to touch: moved shapes wait for the next query.
+  if (m.triggersOn == 0 && m.contacts.empty()) return;
   m.Sync();
 
   struct Pair {

@@ -1,4 +1,5 @@
 // Transform hierarchy, re-parenting, lookups and template copies.
+#include "engine/Assert.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +84,12 @@ TEST(Node, SetParentKeepsOrReplacesWorldPose) {
   ExpectVec(child->Position(), {10, 0, -2});
   EXPECT_EQ(parent->ChildCount(), 1u);
 
-  // Refuses cycles.
+  // Refuses cycles, as a mistake of the calling code.
+  int reported = 0;
+  ScopedAssertHandler handler([&](AssertSite&) { ++reported; });
   parent->SetParent(child);
   EXPECT_EQ(parent->Parent(), nullptr);
+  EXPECT_EQ(reported, 1);
 }
 
 TEST(Node, RotateAroundAndLocalVersusWorldRotate) {

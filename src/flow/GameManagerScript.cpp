@@ -112,13 +112,13 @@ void GameManagerScript::WriteLastLevel() {
 
 void GameManagerScript::PrepareSceneChange() {
   engine::World& world = *GetWorld();
-  world.GetTime().timeScale = 0.0f;
+  world.SetTimeScale(0.0f);
   world.Tweens().KillAll(false);
 }
 
 void GameManagerScript::Start() {
   engine::World& world = *GetWorld();
-  world.GetTime().timeScale = 1.0f;
+  world.SetTimeScale(1.0f);
 
   // A level opened without the boot flow is not played: it records itself as the last level
   // and hands over to the studio logo scene, whose boot flow comes back to it.

@@ -5,6 +5,7 @@
 #include "flow/Enums.h"
 #include "presentation/ShapeMeshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,17 +20,40 @@ bool Covers(engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, float x, float z) {
   return u >= 0 && v >= 0 && u + v <= 1;
 }
 
-bool OnMesh(const engine::MeshData& mesh, float x, float z) {
-  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-    const engine::Vec3 a = mesh.positions[mesh.indices[t]];
-    const engine::Vec3 b = mesh.positions[mesh.indices[t + 1]];
-    const engine::Vec3 c = mesh.positions[mesh.indices[t + 2]];
-    if (x < std::fmin(a.x, std::fmin(b.x, c.x)) || x > std::fmax(a.x, std::fmax(b.x, c.x))) continue;
-    if (z < std::fmin(a.z, std::fmin(b.z, c.z)) || z > std::fmax(a.z, std::fmax(b.z, c.z))) continue;
-    if (Covers(a, b, c, x, z)) return true;
+// The mesh's triangles seen from above, sorted into the cells their bounds reach, so a sample
+// point is tested against its own cell's triangles only.
+struct TopView {
+  struct Triangle {
+    engine::Vec3 a, b, c;
+  };
+  std::vector<Triangle> triangles;
+  std::vector<std::vector<std::size_t>> byCell;
+
+  explicit TopView(const engine::MeshData& mesh) : byCell(ColliderGrid::kCellCount) {
+    const auto cellOf = [](float v) {
+      return static_cast<int>(std::floor((v + ColliderGrid::kHalfExtent) / ColliderGrid::kCellSize));
+    };
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+      const Triangle tri{mesh.positions[mesh.indices[t]], mesh.positions[mesh.indices[t + 1]],
+                         mesh.positions[mesh.indices[t + 2]]};
+      const int c0 = std::max(cellOf(std::fmin(tri.a.x, std::fmin(tri.b.x, tri.c.x))), 0);
+      const int c1 = std::min(cellOf(std::fmax(tri.a.x, std::fmax(tri.b.x, tri.c.x))), ColliderGrid::kSide - 1);
+      const int r0 = std::max(cellOf(std::fmin(tri.a.z, std::fmin(tri.b.z, tri.c.z))), 0);
+      const int r1 = std::min(cellOf(std::fmax(tri.a.z, std::fmax(tri.b.z, tri.c.z))), ColliderGrid::kSide - 1);
+      if (c0 > c1 || r0 > r1) continue;
+      triangles.push_back(tri);
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) byCell[static_cast<std::size_t>(ColliderGrid::Index(r, c))].push_back(triangles.size() - 1);
+    }
   }
-  return false;
-}
+
+  bool Covers(int cell, float x, float z) const {
+    for (std::size_t t : byCell[static_cast<std::size_t>(cell)]) {
+      if (::Covers(triangles[t].a, triangles[t].b, triangles[t].c, x, z)) return true;
+    }
+    return false;
+  }
+};
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -51,6 +75,7 @@ std::string ColliderGrid::CellName(int index) {
 
 std::vector<std::int32_t> ColliderGrid::FootprintLayout(const engine::MeshData& mesh) {
   std::vector<std::int32_t> layout(kCellCount, 0);
+  const TopView view(mesh);
   for (int i = 0; i < kCellCount; ++i) {
     const engine::Vec3 centre = CellPosition(i);
     int on = 0;
@@ -60,7 +85,7 @@ std::vector<std::int32_t> ColliderGrid::FootprintLayout(const engine::MeshData& 
       for (int sz = 0; sz < kSamples; ++sz) {
         const float x = centre.x + kCellSize * ((static_cast<float>(sx) + 0.5f) / kSamples - 0.5f);
         const float z = centre.z + kCellSize * ((static_cast<float>(sz) + 0.5f) / kSamples - 0.5f);
-        on += OnMesh(mesh, x, z) ? 1 : 0;
+        on += view.Covers(i, x, z) ? 1 : 0;
       }
     }
     layout[static_cast<std::size_t>(i)] = 2 * on > kSamples * kSamples ? 1 : 0;

@@ -2,6 +2,8 @@
 #include "cubes/SideScript.h"
 
 #include "audio/AudioConfig.h"
+#include "blocks/MiniKlocekScript.h"
+#include "constraints/CollidersBaseScript.h"
 #include "constraints/PillarScript.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -70,6 +72,7 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "arrowsHelperGrouop", arrowsHelperGrouop);
   engine::Field(v, "targetCollider", targetCollider);
   engine::Field(v, "dontProcessUpClick", dontProcessUpClick);
+  engine::Field(v, "collidersBase", collidersBase);
   engine::Field(v, "pillars", pillars);
   engine::Field(v, "signPillars", signPillars);
   engine::Field(v, "cancelMovable", cancelMovable);
@@ -79,8 +82,15 @@ void SideScript::Fields(engine::FieldVisitor& v) {
 // --- lifecycle ---
 
 void SideScript::Awake() {
-  // Collider layouts arrive later: the side's layout is collected here too.
   targetCollider = GetComponentInChildren<SideTargetCollider>();
+  collidersBase = nullptr;
+  for (CollidersBaseScript* layout : GetNode()->GetComponentsInChildren<CollidersBaseScript>(true)) {
+    // Blocks standing on the side carry layouts of their own below their shape pieces.
+    engine::Node* shape = layout->GetNode()->Parent();
+    if (shape && shape->GetComponent<MiniKlocekScript>()) continue;
+    collidersBase = layout;
+    break;
+  }
   pillars.clear();
   signPillars.clear();
   engine::Node* parent = GetNode()->Parent();
@@ -221,13 +231,13 @@ void SideScript::DisableCollider() {
 }
 
 void SideScript::ActivateCollidersBase() {
-  // Collider layouts and blocks arrive later: the layout's node is switched on and every block on
-  // the side switches its own layout on.
+  if (auto* layout = collidersBase.Get()) layout->GetNode()->SetActive(true);
+  // Blocks arrive later: every block on the side switches its own layout on.
 }
 
 void SideScript::DeactivateCollidersBase() {
-  // Collider layouts and blocks arrive later: the layout's node is switched off and every block on
-  // the side switches its own layout off.
+  if (auto* layout = collidersBase.Get()) layout->GetNode()->SetActive(false);
+  // Blocks arrive later: every block on the side switches its own layout off.
 }
 
 // --- press and release ---

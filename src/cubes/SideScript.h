@@ -4,8 +4,9 @@
 //
 // Layout: the side node carries SideScript and its parent's parent is the cube node (KostkaScript).
 // Below the side are its press target (SideClickScript, box collider, tag "Side") and its target
-// collider (SideTargetCollider, a collider, tag "SideTargetCollider"). The side's local x axis is
-// the direction it faces.
+// collider (SideTargetCollider, a collider, tag "SideTargetCollider"), optionally its collider
+// layout (CollidersBaseScript) and the blocks that stand on it. The side's local x axis is the
+// direction it faces.
 //
 // Pointer positions are viewport coordinates (fractions of the screen width and height); angles
 // of the axis tables are radians in, compared in degrees.
@@ -14,6 +15,7 @@
 #include "engine/Component.h"
 #include "flow/Enums.h"
 
+class CollidersBaseScript;
 class KostkaScript;
 class PillarScript;
 class SideTargetCollider;
@@ -51,7 +53,9 @@ class SideScript : public engine::Component {
   // Movable sides arrive later: movableSide joins here.
   // The next release is swallowed (set by the movable side).
   bool dontProcessUpClick = false;
-  // Collider layouts arrive later: collidersBase joins here.
+  // The side's collider layout, or empty: the first one below the side that is not a block's
+  // (collider layouts are switched off during play, so they are looked for among inactive nodes).
+  engine::Handle<CollidersBaseScript> collidersBase;
   // The pillar marks and the sign pillars below the cube node (the side's grandparent), collected
   // when created.
   std::vector<engine::Handle<PillarScript>> pillars;

@@ -5,6 +5,10 @@
 #include "engine/EngineComponents.h"
 #include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
+#include "blocks/MiniCubeOnBoxScript.h"
+#include "blocks/MiniKlocekScript.h"
+#include "constraints/ColliderBaseScript.h"
+#include "constraints/CollidersBaseScript.h"
 #include "constraints/PairConnectorMesh.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/PairConnectorsSwitchBehaviour.h"
@@ -99,5 +103,9 @@ void RegisterGameComponents() {
   registry.Register<SignTypeScript>();
   registry.Register<PillarScript>();
   registry.Register<InnePillarSprite>();
+  registry.Register<ColliderBaseScript>();
+  registry.Register<CollidersBaseScript>();
+  registry.Register<MiniKlocekScript>();
+  registry.Register<MiniCubeOnBoxScript>();
   // Game components are added here as they are built.
 }

@@ -1,6 +1,6 @@
-#!/usr/bin/env python3
-# Draws the revert button's sprite (content/sprites/RevertButton.png): a white disc with a dark
-# curved arrow turning back, 128 x 128 pixels, antialiased; the button's renderer tints it.
+# Draws the revert button's sprite, content/sprites/RevertButton.png (python3 tools/revert_button_sprite.py).
+# A white disc with a dark curved arrow turning back, 128 x 128 pixels, antialiased; the button's
+# renderer tints it.
 import math
 import struct
 import sys

@@ -4,6 +4,8 @@
 #include "audio/AudioConfig.h"
 #include "blocks/MiniKlocekScript.h"
 #include "constraints/CollidersBaseScript.h"
+#include "blocks/MiniCubeScript.h"
+#include "blocks/RevertKlocekButton.h"
 #include "constraints/PillarScript.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -66,6 +68,7 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "currentFacingVector", currentFacingVector);
   engine::Field(v, "touchDownPosition", touchDownPosition);
   engine::Field(v, "kostkaParent", kostkaParent);
+  engine::Field(v, "miniCubes", miniCubes);
   engine::Field(v, "isAnyKlocekSelected", isAnyKlocekSelected);
   engine::Field(v, "directionToParent", directionToParent);
   engine::Field(v, "rotateAroundThisIfOuterCube", rotateAroundThisIfOuterCube);
@@ -104,8 +107,9 @@ void SideScript::Start() {
   engine::Node* parent = GetNode()->Parent();
   engine::Node* grandparent = parent ? parent->Parent() : nullptr;
   kostkaParent = grandparent ? grandparent->GetComponent<KostkaScript>() : nullptr;
-  // Blocks and movable sides arrive later: mini cubes, the block list and the movable side are
-  // taken here.
+  miniCubes.clear();
+  for (MiniCubeScript* mini : GetNode()->GetComponentsInChildren<MiniCubeScript>()) miniCubes.emplace_back(mini);
+  // Blocks and movable sides arrive later: the block list and the movable side are taken here.
   UpdateFacingDirection();
   // Cube signs stay ready for the placement checks of blocks.
   for (auto& sign : signPillars) {
@@ -125,8 +129,12 @@ void SideScript::Update() {
   if (!(d > threshold / takeOutFromSideSensitivityRatio)) return;
 
   if (HasLiftedKlocek()) {
-    // Blocks arrive later: when the revert button's AnimateButtonOut() hides a visible button,
-    // the lifted blocks are lowered and the lift lock is armed before the rotation starts.
+    // A showing revert button goes away, lowering the lifted blocks, before the rotation starts.
+    RevertKlocekButton* revert = RevertKlocekButton::Get();
+    if (revert && revert->AnimateButtonOut()) {
+      if (gm) gm->DeselectSelectedKlocekOnKostkas();
+      if (TouchManager* touch = TouchManager::Get()) touch->SerPillarRotatingCubeLiftLock(true);
+    }
     isRotating = true;
     HideArrows();
   } else {

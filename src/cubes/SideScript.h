@@ -15,8 +15,11 @@
 #include "engine/Component.h"
 #include "flow/Enums.h"
 
+#include <vector>
+
 class CollidersBaseScript;
 class KostkaScript;
+class MiniCubeScript;
 class PillarScript;
 class SideTargetCollider;
 class SignPillarScript;
@@ -40,7 +43,9 @@ class SideScript : public engine::Component {
   // Pointer position at the press (viewport).
   engine::Vec3 touchDownPosition{0, 0, 0};
   engine::Handle<KostkaScript> kostkaParent;
-  // Blocks arrive later: miniCubes, kloceksOnSide and selectedKlocek join here.
+  // The mini-cubes below the side, collected on the first frame.
+  std::vector<engine::Handle<MiniCubeScript>> miniCubes;
+  // Blocks arrive later: kloceksOnSide and selectedKlocek join here.
   bool isAnyKlocekSelected = false;
   // Side of an outer cube: unit direction from the parent cube's centre to this side.
   engine::Vec3 directionToParent{0, 0, 0};

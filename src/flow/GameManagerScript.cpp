@@ -1,11 +1,15 @@
 // The level controller.
 #include "flow/GameManagerScript.h"
 
+#include "blocks/InstancingWorkaround.h"
+#include "blocks/KlocekCalls.h"
+#include "blocks/RevertKlocekButton.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/EdgeFillContainer.h"
+#include "cubes/KostkaEdgeScript.h"
 #include "cubes/KostkaScript.h"
 #include "cubes/SideScript.h"
 #include "engine/Application.h"
@@ -17,6 +21,7 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "flow/BootstrapScript.h"
 #include "flow/LayersAndTags.h"
 #include "flow/PrefsConfig.h"
@@ -100,9 +105,14 @@ void GameManagerScript::Awake() {
     if (engine::Camera* cam = engine::Camera::Main(world)) cam->orthographicSize = kScreenshotCameraSize;
   }
 
-  // 4. Graphics-device workaround (devices named "adreno" and "630", and build index 49): it
-  // switches GPU instancing off on the blocks' mini-block and edge materials. Blocks arrive
-  // later; until then there is nothing to change.
+  // 4. Graphics-device workaround (devices named "adreno" and "630", and build index 49): GPU
+  // instancing goes off on the blocks' mini-block materials, then on their edge materials.
+  if (NeedsInstancingWorkaround(world.Service<engine::RenderSettings>().graphicsDeviceName, ActiveBuildIndex(world))) {
+    const std::vector<engine::Node*> blocks = klocek_calls::KlocekNodes(*this);
+    // The mini-block meshes arrive later: SwitchInstancingOffOnFirst<MiniKlocekScript>(blocks)
+    // runs here, before the edges.
+    SwitchInstancingOffOnFirst<KostkaEdgeScript>(blocks);
+  }
 }
 
 void GameManagerScript::WriteLastLevel() {
@@ -134,8 +144,8 @@ void GameManagerScript::Start() {
 
   AssetsHolder* assets = AssetsHolder::Get();
 
-  // The revert button arrives later: the level's single revert button is copied here from
-  // revertKlocekButtonTemplate.
+  // The level's single revert button.
+  if (assets && assets->revertKlocekButtonTemplate) world.Instantiate(*assets->revertKlocekButtonTemplate);
 
   // The arrows-helper group is shown and hidden once far away, so that its resources are
   // loaded before the first press; hiding it makes it destroy itself.
@@ -259,9 +269,12 @@ void GameManagerScript::OnLevelSolved() {
   const std::string current = list.CurrentLevelName();
   if (list.Contains(current)) list.SetCompleted(current, true);
 
-  // The level animator arrives later: its flag locks touch input from here on. The revert
-  // button arrives later too: when it was visible and animates away, the lifted blocks are
-  // lowered. The store achievements of "71a" and "83a" do nothing on these platforms.
+  // The level animator arrives later: its flag locks touch input from here on.
+  // A revert button that was showing goes away, and the blocks lifted for it are lowered.
+  if (RevertKlocekButton* revert = RevertKlocekButton::Get(); revert && revert->AnimateButtonOut()) {
+    DeselectSelectedKlocekOnKostkas();
+  }
+  // The store achievements of "71a" and "83a" do nothing on these platforms.
   PlayLevelFinishAnimation();
 }
 

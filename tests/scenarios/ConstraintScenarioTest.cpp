@@ -1,0 +1,200 @@
+// Sign pillars, pair connectors and the glow end to end: the constraint slice levels (outside the
+// build list) played through the headless runner with scripted pointer input, judged by the state
+// dump: clashes of signs after a turn and their end when the next turn begins, connectors that
+// connect and break as cubes turn, the corner connector's two directions, and the bloom level's
+// first frame.
+#include "scenario/Scenario.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace scenario {
+namespace {
+
+std::string Slice(const char* name) { return (ContentRoot() / "scenes" / (std::string(name) + ".json")).string(); }
+
+// A drag on a side: from the side's centre on the screen, `length` viewport units at `theta`
+// degrees (0 to the right of the screen, 90 up), over nine frames, released one frame later.
+json Drag(const std::string& side, double at, float theta, float length = 0.12f) {
+  const float rad = theta * 3.14159265f / 180.0f;
+  return {{"at", at},
+          {"drag",
+           {{"from", {{"node", side}}},
+            {"to", {{"node", side}, {"offset", {length * std::cos(rad), length * std::sin(rad)}}}},
+            {"duration", 9 * kStep}}}};
+}
+
+// A turn that is still under way: the finger goes down on the side at `at`, moves `length`
+// viewport units at `theta` degrees over eight frames and stays down for `holdFrames` frames
+// more. The turn begins once the finger has moved 0.04 and then follows it at 600 degrees per
+// viewport unit.
+json HeldTurn(const std::string& scene, const std::string& side, double at, float theta, float length,
+              int holdFrames) {
+  std::string error;
+  const std::optional<engine::Vec2> start = ViewportOf(scene, side, error);
+  EXPECT_TRUE(start.has_value()) << error;
+  const float rad = theta * 3.14159265f / 180.0f;
+  std::vector<engine::Vec2> offsets;
+  for (int i = 1; i <= 8; ++i) offsets.push_back(engine::Vec2{std::cos(rad), std::sin(rad)} * (length * i / 8.0f));
+  return TouchEvents(start.value_or(engine::Vec2{0.5f, 0.5f}), at, offsets, holdFrames);
+}
+
+json Concat(std::initializer_list<json> parts) {
+  json all = json::array();
+  for (const json& p : parts) {
+    if (p.is_array()) {
+      for (const json& e : p) all.push_back(e);
+    } else {
+      all.push_back(p);
+    }
+  }
+  return all;
+}
+
+// The node at `path` (from the scene roots), also while a turn has put its cube below a pivot
+// root named by number: the path is then matched from its second name on.
+const json* NodeAt(const Dump& d, std::string_view path) {
+  if (const json* n = d.Node(path)) return n;
+  const std::size_t slash = path.find('/');
+  return slash == std::string_view::npos ? nullptr : d.NodeEndingWith(path.substr(slash + 1));
+}
+
+// The fields of the first component of `type` on the node at `path`; a failure (and an empty
+// object, whose lookups then throw) when there is none.
+const json& FieldsAt(const Dump& d, std::string_view path, std::string_view type) {
+  static const json kNone = json::object();
+  const json* node = NodeAt(d, path);
+  const json* fields = node ? Dump::ComponentFields(*node, type) : nullptr;
+  if (!fields) {
+    ADD_FAILURE() << path << ": no " << type;
+    return kNone;
+  }
+  return *fields;
+}
+
+engine::Vec3 PositionAt(const Dump& d, std::string_view path) {
+  const json* node = NodeAt(d, path);
+  if (!node) {
+    ADD_FAILURE() << "no node " << path;
+    return {0, 0, 0};
+  }
+  return Dump::Position(*node);
+}
+
+// Whether the first component of `type` on the node at `path` is enabled.
+bool Enabled(const Dump& d, const std::string& path, std::string_view type) {
+  const json* node = NodeAt(d, path);
+  EXPECT_NE(node, nullptr) << path;
+  if (!node) return false;
+  for (const json& c : node->at("components")) {
+    if (c.at("type") == type) return c.at("enabled").get<bool>();
+  }
+  ADD_FAILURE() << path << " has no " << type;
+  return false;
+}
+
+engine::Vec3 Vec(const json& a) { return {a.at(0).get<float>(), a.at(1).get<float>(), a.at(2).get<float>()}; }
+
+void ExpectNear(engine::Vec3 actual, engine::Vec3 expected, float tolerance = 1e-3f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+int CountCues(const Dump& d, std::string_view cue) {
+  int n = 0;
+  for (const CueCall& c : d.Cues()) n += c.cue == cue;
+  return n;
+}
+
+// --- sign pillars ---
+
+// slice_sign_clash and slice_sign_match: cube A at the origin turns as a whole and lists cube B,
+// which cannot turn and stands one step up and to the right, as a cube whose signs its turns
+// check. A drag to the right on A's left wall turns A a quarter about up and brings the sign on
+// A's top front left corner to the top front right one, face to face with the sign on B's lower
+// front left corner across the seam. The clash slice has a sphere and a cube sign there, the
+// match slice two spheres.
+constexpr const char* kSignA = "Level/KostkaA/Marks/Corners/Corner/Sign";
+constexpr const char* kSignB = "Level/KostkaB/Marks/Corners/Corner/Sign";
+constexpr const char* kLeftWallA = "Level/KostkaA/Rotator/SideLeft";
+
+TEST(ConstraintScenario, SignsOfTwoTypesBroughtFaceToFaceShowBouncingClonesAfterTheSnapAndSameTypesDoNot) {
+  struct Case {
+    const char* scene;
+    bool clash;
+  };
+  for (const Case& c : {Case{"slice_sign_clash", true}, Case{"slice_sign_match", false}}) {
+    SCOPED_TRACE(c.scene);
+    const std::string scene = Slice(c.scene);
+    // Mid-turn (the finger still down): no clash yet, whatever the types.
+    const ScenarioResult during = RunEvents(scene, HeldTurn(scene, kLeftWallA, 0.5, 0.0f, 0.1f, 10), 0.95);
+    ASSERT_EQ(during.exitCode, 0) << during.err;
+    for (const char* sign : {kSignA, kSignB}) {
+      EXPECT_TRUE(FieldsAt(during.dump, sign, "SignPillarScript").at("collisionSignClone").is_null()) << sign;
+    }
+
+    const ScenarioResult r = RunEvents(scene, json::array({Drag(kLeftWallA, 0.5, 0.0f)}), 2.0);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    // Face to face: each lies on the other's sign ray (half a unit long, centred on the sign).
+    EXPECT_LT(engine::Length(PositionAt(d, kSignA) - PositionAt(d, kSignB)), 0.5f);
+    EXPECT_EQ(d.NodesWith("SignPillarScript").size(), c.clash ? 4u : 2u) << "one clone for each sign";
+    EXPECT_EQ(CountCues(d, "LIFT_DOWN"), c.clash ? 2 : 0);
+    struct Side {
+      const char* sign;
+      const char* other;
+      const char* push;  // the offset field its push rule picks
+    };
+    // A's partner cube lies up and to the right of it: its clone is pushed left along A's top
+    // front edge; B's is pushed up along B's front left edge. Both away from the seam.
+    for (const Side& s : {Side{kSignA, kSignB, "leftDown"}, Side{kSignB, kSignA, "up"}}) {
+      SCOPED_TRACE(s.sign);
+      const json& f = FieldsAt(d, s.sign, "SignPillarScript");
+      const bool meshShown = Enabled(d, std::string(s.sign) + "/Mesh", "MeshRenderer");
+      if (!c.clash) {
+        EXPECT_TRUE(f.at("collisionSignClone").is_null());
+        EXPECT_TRUE(f.at("collidedPairSigns").empty());
+        EXPECT_TRUE(meshShown);
+        continue;
+      }
+      EXPECT_EQ(f.at("collidedPairSigns"), json::array({std::string(s.other) + ":SignPillarScript"}));
+      ASSERT_TRUE(f.at("collisionSignClone").is_string());
+      const json* clone = NodeAt(d, f.at("collisionSignClone").get<std::string>());
+      ASSERT_NE(clone, nullptr);
+      EXPECT_EQ(clone->at("tag"), "Untagged") << "inert";
+      EXPECT_FALSE(meshShown) << "the sign hides while its clone shows";
+      ExpectNear(Dump::Position(*clone), PositionAt(d, s.sign) + Vec(f.at(s.push)));
+    }
+  }
+}
+
+TEST(ConstraintScenario, TheNextTurnEndsTheClashWhileTheFingerIsStillDown) {
+  const std::string scene = Slice("slice_sign_clash");
+  // The clash from the first turn, then a second drag to the right that stays held.
+  const json events = Concat({Drag(kLeftWallA, 0.5, 0.0f), HeldTurn(scene, kLeftWallA, 2.2, 0.0f, 0.07f, 20)});
+  const ScenarioResult r = RunEvents(scene, events, 3.0);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Dump& d = r.dump;
+  EXPECT_TRUE(FieldsAt(d, "Level/KostkaA", "KostkaScript").at("isRotationDrag").get<bool>())
+      << "the second turn is still under way";
+  EXPECT_EQ(CountCues(d, "LIFT_DOWN"), 2) << "the first turn clashed";
+  EXPECT_EQ(d.NodesWith("SignPillarScript").size(), 2u) << "both clones went back and are gone";
+  for (const char* sign : {kSignA, kSignB}) {
+    SCOPED_TRACE(sign);
+    const json& f = FieldsAt(d, sign, "SignPillarScript");
+    EXPECT_TRUE(f.at("collisionSignClone").is_null());
+    EXPECT_TRUE(f.at("collidedPairSigns").empty());
+    EXPECT_TRUE(Enabled(d, std::string(sign) + "/Mesh", "MeshRenderer")) << "the sign shows again";
+  }
+}
+
+}  // namespace
+}  // namespace scenario

@@ -196,5 +196,189 @@ TEST(ConstraintScenario, TheNextTurnEndsTheClashWhileTheFingerIsStillDown) {
   }
 }
 
+// --- pair connectors ---
+
+// slice_connectors: a Z_UP turn of cube A brings its connector from the left wall up to the top,
+// where it meets the connector low on the front wall of cube B (one step up and back) round the
+// inner corner. A drag to the left on A's right wall then turns A about up and takes the
+// connector away again: both bars shrink and go, and both signs lose their lit look.
+constexpr const char* kConnectorA = "Level/KostkaA/ConnectorA";
+constexpr const char* kConnectorB = "Level/KostkaB/ConnectorB";
+
+TEST(ConstraintScenario, ConnectorsTurnedApartShrinkTheirBarsAwayAndLoseTheirLitLook) {
+  const std::string scene = Slice("slice_connectors");
+  const json connect = Drag("Level/KostkaA/Rotator/SideLeft", 0.5, 50.0f);
+  constexpr double kAwayAt = 2.0;
+  const json away = Drag("Level/KostkaA/Rotator/SideRight", kAwayAt, 180.0f);
+  // The drag's release, ten frames after its press, starts the snap and re-tests the pair.
+  const double release = kAwayAt + 10 * kStep;
+  enum class State { Connected, Shrinking, Gone };
+  struct Sample {
+    const char* what;
+    json events;
+    double seconds;
+    State state;
+  };
+  const Sample samples[] = {
+      {"connected", json::array({connect}), 1.9, State::Connected},
+      {"turned away: the bars shrink", json::array({connect, away}), release + 3 * kStep, State::Shrinking},
+      {"turned away: the bars are gone", json::array({connect, away}), release + 1.0, State::Gone},
+  };
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.what);
+    const ScenarioResult r = RunEvents(scene, s.events, s.seconds);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    const bool connected = s.state == State::Connected;
+    for (const char* connector : {kConnectorA, kConnectorB}) {
+      SCOPED_TRACE(connector);
+      const std::string path = connector;
+      const json& pc = FieldsAt(d, path, "PairConnectorScript");
+      EXPECT_EQ(pc.at("isConnected").get<bool>(), connected);
+      EXPECT_EQ(pc.at("isConnectedOuter").get<bool>(), connected);
+      EXPECT_EQ(pc.at("isKillingOuterShell").get<bool>(), s.state == State::Shrinking);
+      EXPECT_EQ(pc.at("connectionBarOuterShell").is_null(), s.state == State::Gone);
+      const json* bar = NodeAt(d, path + "/ConnectionBar");
+      EXPECT_EQ(bar != nullptr, s.state != State::Gone) << "the bar node itself";
+      if (bar && s.state == State::Shrinking) {
+        EXPECT_LT(Dump::LocalScale(*bar).y, 0.6f);
+        EXPECT_GT(Dump::LocalScale(*bar).y, 0.0f);
+      }
+      const float highlight = FieldsAt(d, path + "/Sign/Highlight", "SpriteRenderer").at("color").at(3).get<float>();
+      const json* beamNode = NodeAt(d, path + "/Sign/Beam");
+      ASSERT_NE(beamNode, nullptr);
+      const float beam = Dump::LocalScale(*beamNode).y;
+      switch (s.state) {
+        case State::Connected:
+          EXPECT_NEAR(highlight, 0.9f, 1e-4f);
+          EXPECT_GT(beam, 0.1f) << "the beam shimmers";
+          break;
+        case State::Shrinking:
+          EXPECT_LT(highlight, 0.9f) << "fading out";
+          break;
+        case State::Gone:
+          EXPECT_NEAR(highlight, 0.0f, 1e-4f);
+          EXPECT_NEAR(beam, 0.0f, 1e-4f) << "the beam is closed";
+          break;
+      }
+    }
+    EXPECT_EQ(CountCues(d, "BEAM_LIGHT_UP"), 1) << "the one connection";
+  }
+}
+
+// The connections of the slices are made where the level camera sees them: with the visibility
+// rule switched on (a PairConnectorsSwitchBehaviour in the level), a partner counts only when
+// both connectors are the nearest thing on the camera ray through them, and the same turns still
+// connect. A pair that meets in the gap between two cubes side by side (B moved next to A, the
+// connectors put where a Z_UP turn brings them face to face in that gap) connects without the
+// rule and not with it.
+json& Child(json& parent, const std::string& name) {
+  for (json& c : parent.at(parent.contains("nodes") ? "nodes" : "children")) {
+    if (c.value("name", "") == name) return c;
+  }
+  throw std::runtime_error("no node " + name);
+}
+
+TEST(ConstraintScenario, TheSliceConnectionsAreMadeInViewOfTheLevelCamera) {
+  struct Case {
+    const char* what;
+    const char* scene;
+    bool hiddenGap;
+    json events;
+    std::vector<std::string> connectors;
+  };
+  const json zUp = json::array({Drag("Level/KostkaA/Rotator/SideLeft", 0.5, 50.0f)});
+  const Case cases[] = {
+      {"connectors", "slice_connectors", false, zUp, {kConnectorA, kConnectorB}},
+      {"corner connector", "slice_corner_connector", false,
+       json::array({Drag("Level/KostkaQ/Rotator/SideLeft", 0.5, 0.0f), Drag("Level/KostkaR/Rotator/SideLeft", 2.0, 180.0f)}),
+       {"Level/KostkaH/ConnectorCorner", "Level/KostkaQ/ConnectorQ", "Level/KostkaR/ConnectorR"}},
+      {"a pair in the gap between cubes side by side", "slice_connectors", true, zUp, {kConnectorA, kConnectorB}},
+  };
+  testsupport::TempFolder folder;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json level;
+    std::ifstream(Slice(c.scene)) >> level;
+    if (c.hiddenGap) {
+      json& cubes = Child(level, "Level");
+      Child(cubes, "KostkaB")["position"] = {3.25, 0, 0};
+      Child(Child(cubes, "KostkaB"), "ConnectorB")["position"] = {-1.52, 0, 0};
+      Child(Child(cubes, "KostkaB"), "ConnectorB")["rotation"] = {0, 0, 90};
+      Child(Child(cubes, "KostkaA"), "ConnectorA")["position"] = {0, 1.52, 0};
+      Child(Child(cubes, "KostkaA"), "ConnectorA")["rotation"] = {0, 0, 0};
+    }
+    for (const bool rule : {false, true}) {
+      SCOPED_TRACE(rule ? "with the visibility rule" : "without it");
+      json variant = level;
+      if (rule) {
+        variant["nodes"].push_back({{"name", "VisibilityRule"}, {"components", {{{"type", "PairConnectorsSwitchBehaviour"}}}}});
+      }
+      const std::filesystem::path file = folder.path() / ("level" + std::to_string(n++) + ".json");
+      std::ofstream(file) << variant.dump();
+      const ScenarioResult r = RunEvents(file.string(), c.events, 3.5);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      for (const std::string& connector : c.connectors) {
+        const json* pc = r.dump.Fields(connector, "PairConnectorScript");
+        ASSERT_NE(pc, nullptr) << connector;
+        EXPECT_EQ(pc->at("switchBehaviour").get<bool>(), rule) << connector;
+        EXPECT_EQ(pc->at("isConnected").get<bool>(), !(rule && c.hiddenGap)) << connector;
+      }
+    }
+  }
+}
+
+// slice_corner_connector: cube H cannot turn and carries a corner connector on its top, by its
+// back edge; its main direction looks up, its corner direction back across the edge. Cube Q,
+// behind H and half a step up, brings a partner round to its front wall, level with H's top, when
+// turned to the right; cube R, one step up and to the right, brings one round to its left wall,
+// above H's top, when turned to the left. Each turn connects one direction of the corner
+// connector; only both together solve it.
+TEST(ConstraintScenario, TheCornerConnectorIsSolvedOnlyOnceBothItsDirectionsConnect) {
+  const std::string scene = Slice("slice_corner_connector");
+  const json turnQ = Drag("Level/KostkaQ/Rotator/SideLeft", 0.5, 0.0f);
+  const json turnR = Drag("Level/KostkaR/Rotator/SideLeft", 2.0, 180.0f);
+  struct Case {
+    const char* what;
+    json events;
+    bool corner;  // connected across the back edge, to Q
+    bool outer;   // connected in the main direction, to R
+  };
+  const Case cases[] = {
+      {"untouched", json::array(), false, false},
+      {"Q turned", json::array({turnQ}), true, false},
+      {"R turned", json::array({turnR}), false, true},
+      {"Q, then R turned", json::array({turnQ, turnR}), true, true},
+  };
+  constexpr const char* kCorner = "Level/KostkaH/ConnectorCorner";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScenarioResult r = RunEvents(scene, c.events, 3.5);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    const json& pc = FieldsAt(d, kCorner, "PairConnectorScript");
+    EXPECT_TRUE(pc.at("isCorner").get<bool>());
+    EXPECT_EQ(pc.at("isConnected").get<bool>(), c.corner || c.outer);
+    EXPECT_EQ(pc.at("isConnectedCorner").get<bool>(), c.corner);
+    EXPECT_EQ(pc.at("isConnectedOuter").get<bool>(), c.outer);
+    const bool solved = pc.at("isConnectedOuter").get<bool>() && pc.at("isConnectedCorner").get<bool>();
+    EXPECT_EQ(solved, c.corner && c.outer);
+    EXPECT_EQ(pc.at("connectionBarCornerShell").is_null(), !c.corner);
+    EXPECT_EQ(pc.at("connectionBarOuterShell").is_null(), !c.outer);
+    if (c.corner) {
+      // The corner bar starts at the outer corner, on the back edge, and grows back towards Q.
+      const json* bar = NodeAt(d, pc.at("connectionBarCornerShell").get<std::string>());
+      ASSERT_NE(bar, nullptr);
+      ExpectNear(Dump::Position(*bar), PositionAt(d, std::string(kCorner) + "/OuterCorner"));
+      const engine::Vec3 along = Dump::Rotation(*bar) * engine::Vec3{0, 1, 0};
+      ExpectNear(along, {0, 0, 1});
+    }
+    EXPECT_EQ(FieldsAt(d, "Level/KostkaQ/ConnectorQ", "PairConnectorScript").at("isConnected").get<bool>(), c.corner);
+    EXPECT_EQ(FieldsAt(d, "Level/KostkaR/ConnectorR", "PairConnectorScript").at("isConnected").get<bool>(), c.outer);
+    EXPECT_EQ(CountCues(d, "BEAM_LIGHT_UP"), c.corner || c.outer ? 1 : 0) << "the corner connector lit once";
+  }
+}
+
 }  // namespace
 }  // namespace scenario

@@ -293,6 +293,7 @@ TEST(ConstraintScenario, TheSliceConnectionsAreMadeInViewOfTheLevelCamera) {
       {"corner connector", "slice_corner_connector", false,
        json::array({Drag("Level/KostkaQ/Rotator/SideLeft", 0.5, 0.0f), Drag("Level/KostkaR/Rotator/SideLeft", 2.0, 180.0f)}),
        {"Level/KostkaH/ConnectorCorner", "Level/KostkaQ/ConnectorQ", "Level/KostkaR/ConnectorR"}},
+      {"bloom", "slice_bloom", false, json::array({Drag(kLeftWallA, 0.5, 0.0f)}), {kConnectorA, kConnectorB}},
       {"a pair in the gap between cubes side by side", "slice_connectors", true, zUp, {kConnectorA, kConnectorB}},
   };
   testsupport::TempFolder folder;
@@ -378,6 +379,94 @@ TEST(ConstraintScenario, TheCornerConnectorIsSolvedOnlyOnceBothItsDirectionsConn
     EXPECT_EQ(FieldsAt(d, "Level/KostkaR/ConnectorR", "PairConnectorScript").at("isConnected").get<bool>(), c.outer);
     EXPECT_EQ(CountCues(d, "BEAM_LIGHT_UP"), c.corner || c.outer ? 1 : 0) << "the corner connector lit once";
   }
+}
+
+// --- the glow ---
+
+// slice_bloom: the main camera carries a post-processing profile (authored at a low glow) and a
+// BloomControl driving it. Its first frame brings the profile to the base intensity; the level's
+// turn (signs meeting, connectors connecting, as in the slices above) leaves it there, since
+// nothing in a level without blocks pulses the glow.
+TEST(ConstraintScenario, TheBloomLevelsFirstFrameSetsTheBaseGlowOnTheCamerasProfile) {
+  json level;
+  std::ifstream(Slice("slice_bloom")) >> level;
+  float authored = -1;
+  for (const json& c : level.at("nodes").at(0).at("components")) {
+    if (c.at("type") == "PostProcessProfile") authored = c.at("fields").at("bloomIntensity").get<float>();
+  }
+  ASSERT_GE(authored, 0.0f);
+  EXPECT_GT(std::fabs(authored - 2.1f), 0.5f) << "authored away from the base, so the first frame shows";
+
+  struct Case {
+    const char* what;
+    json events;
+    double seconds;
+  };
+  const Case cases[] = {{"first frame", json::array(), kStep}, {"after the turn", json::array({Drag(kLeftWallA, 0.5, 0.0f)}), 2.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScenarioResult r = RunEvents(Slice("slice_bloom"), c.events, c.seconds);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    const json* profile = d.Fields("Main Camera", "PostProcessProfile");
+    const json* control = d.Fields("Main Camera", "BloomControl");
+    ASSERT_NE(profile, nullptr);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->at("ppProfile"), "Main Camera:PostProcessProfile");
+    EXPECT_TRUE(profile->at("bloomEnabled").get<bool>());
+    EXPECT_NEAR(profile->at("bloomIntensity").get<float>(), 2.1f, 1e-5f);
+    EXPECT_NEAR(control->at("bloomSettingsIntensity").get<float>(), 2.1f, 1e-5f);
+    if (c.events.empty()) continue;
+    for (const char* connector : {kConnectorA, kConnectorB}) {
+      EXPECT_TRUE(FieldsAt(d, connector, "PairConnectorScript").at("isConnected").get<bool>()) << connector;
+    }
+    EXPECT_EQ(d.NodesWith("SignPillarScript").size(), 2u) << "the signs meet their own type: no clones";
+  }
+}
+
+// The bloom level's dressing: pillar marks on cube B whose sprites take the level's pillar colour,
+// breathe between 0.9 and 1 and are registered with the level controller for the blink of a
+// landing block; ripples at rest (scale zero) and a shockwave at its resting scale, both behind
+// the level.
+TEST(ConstraintScenario, TheBloomLevelsPillarSpritesBreatheInTheLevelsColourAndItsRipplesRest) {
+  const std::string scene = Slice("slice_bloom");
+  std::vector<float> alphas;  // of the left pillar's sprite, over time
+  for (double seconds : {0.5, 1.6, 3.1}) {
+    const ScenarioResult r = RunEvents(scene, json::array(), seconds);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    const json& assets = *Dump::ComponentFields(*d.NodesWith("AssetsHolder").at(0), "AssetsHolder");
+    const json* manager = d.Fields("GameManager", "GameManagerScript");
+    ASSERT_NE(manager, nullptr);
+    std::vector<std::string> sprites;
+    for (const char* pillar : {"Level/KostkaB/PillarLeft", "Level/KostkaB/PillarRight"}) {
+      SCOPED_TRACE(pillar);
+      EXPECT_NE(d.Fields(pillar, "PillarScript"), nullptr);
+      const std::string glow = std::string(pillar) + "/Glow";
+      sprites.push_back(glow + ":InnePillarSprite");
+      const json& color = FieldsAt(d, glow, "SpriteRenderer").at("color");
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(color.at(i).get<float>(), assets.at("innerPillarSpriteColor").at(i).get<float>(), 1e-5f);
+      const float a = color.at(3).get<float>();
+      EXPECT_GE(a, 0.9f - 1e-4f);
+      EXPECT_LE(a, 1.0f + 1e-4f);
+      if (sprites.size() == 1) alphas.push_back(a);
+    }
+    EXPECT_EQ(manager->at("pillarSprites"), json(sprites));
+    EXPECT_EQ(FieldsAt(d, "Level/KostkaB/PillarLeft", "PillarScript").at("pillarType"), "LEFT");
+    EXPECT_EQ(FieldsAt(d, "Level/KostkaB/PillarRight", "PillarScript").at("pillarType"), "RIGHT");
+    const json* ripples = d.Fields("Ripples", "RipplesContainer");
+    ASSERT_NE(ripples, nullptr);
+    ASSERT_EQ(ripples->at("ripples").size(), 2u);
+    for (const json& ref : ripples->at("ripples")) {
+      const std::string path = ref.get<std::string>().substr(0, ref.get<std::string>().find(':'));
+      const json* ripple = NodeAt(d, path);
+      ASSERT_NE(ripple, nullptr) << path;
+      ExpectNear(Dump::LocalScale(*ripple), {0, 0, 0});
+    }
+    ExpectNear(Dump::LocalScale(*d.NodesWith("ShockwaveScript").at(0)), {1, 1, 1});
+  }
+  EXPECT_GT(*std::max_element(alphas.begin(), alphas.end()) - *std::min_element(alphas.begin(), alphas.end()), 0.03f)
+      << "breathing";
 }
 
 }  // namespace

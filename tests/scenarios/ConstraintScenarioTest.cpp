@@ -46,6 +46,14 @@ json HeldTurn(const std::string& scene, const std::string& side, double at, floa
   return TouchEvents(start.value_or(engine::Vec2{0.5f, 0.5f}), at, offsets, holdFrames);
 }
 
+// The events of an input script of tests/scenarios/scripts (the slices' scripts also serve their
+// screenshots, docs/constraints.md).
+json ScriptEvents(std::string_view fileName) {
+  json script;
+  std::ifstream(ScenarioScript(fileName)) >> script;
+  return script.at("events");
+}
+
 json Concat(std::initializer_list<json> parts) {
   json all = json::array();
   for (const json& p : parts) {
@@ -141,7 +149,7 @@ TEST(ConstraintScenario, SignsOfTwoTypesBroughtFaceToFaceShowBouncingClonesAfter
       EXPECT_TRUE(FieldsAt(during.dump, sign, "SignPillarScript").at("collisionSignClone").is_null()) << sign;
     }
 
-    const ScenarioResult r = RunEvents(scene, json::array({Drag(kLeftWallA, 0.5, 0.0f)}), 2.0);
+    const ScenarioResult r = RunEvents(scene, ScriptEvents("slice_turn_a_right.json"), 2.0);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Dump& d = r.dump;
     // Face to face: each lies on the other's sign ray (half a unit long, centred on the sign).
@@ -179,7 +187,8 @@ TEST(ConstraintScenario, SignsOfTwoTypesBroughtFaceToFaceShowBouncingClonesAfter
 TEST(ConstraintScenario, TheNextTurnEndsTheClashWhileTheFingerIsStillDown) {
   const std::string scene = Slice("slice_sign_clash");
   // The clash from the first turn, then a second drag to the right that stays held.
-  const json events = Concat({Drag(kLeftWallA, 0.5, 0.0f), HeldTurn(scene, kLeftWallA, 2.2, 0.0f, 0.07f, 20)});
+  const json events =
+      Concat({ScriptEvents("slice_turn_a_right.json"), HeldTurn(scene, kLeftWallA, 2.2, 0.0f, 0.07f, 20)});
   const ScenarioResult r = RunEvents(scene, events, 3.0);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Dump& d = r.dump;
@@ -207,7 +216,7 @@ constexpr const char* kConnectorB = "Level/KostkaB/ConnectorB";
 
 TEST(ConstraintScenario, ConnectorsTurnedApartShrinkTheirBarsAwayAndLoseTheirLitLook) {
   const std::string scene = Slice("slice_connectors");
-  const json connect = Drag("Level/KostkaA/Rotator/SideLeft", 0.5, 50.0f);
+  const json connect = ScriptEvents("slice_connectors_z_up.json");
   constexpr double kAwayAt = 2.0;
   const json away = Drag("Level/KostkaA/Rotator/SideRight", kAwayAt, 180.0f);
   // The drag's release, ten frames after its press, starts the snap and re-tests the pair.
@@ -220,9 +229,9 @@ TEST(ConstraintScenario, ConnectorsTurnedApartShrinkTheirBarsAwayAndLoseTheirLit
     State state;
   };
   const Sample samples[] = {
-      {"connected", json::array({connect}), 1.9, State::Connected},
-      {"turned away: the bars shrink", json::array({connect, away}), release + 3 * kStep, State::Shrinking},
-      {"turned away: the bars are gone", json::array({connect, away}), release + 1.0, State::Gone},
+      {"connected", connect, 1.9, State::Connected},
+      {"turned away: the bars shrink", Concat({connect, away}), release + 3 * kStep, State::Shrinking},
+      {"turned away: the bars are gone", Concat({connect, away}), release + 1.0, State::Gone},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.what);
@@ -287,13 +296,12 @@ TEST(ConstraintScenario, TheSliceConnectionsAreMadeInViewOfTheLevelCamera) {
     json events;
     std::vector<std::string> connectors;
   };
-  const json zUp = json::array({Drag("Level/KostkaA/Rotator/SideLeft", 0.5, 50.0f)});
+  const json zUp = ScriptEvents("slice_connectors_z_up.json");
   const Case cases[] = {
       {"connectors", "slice_connectors", false, zUp, {kConnectorA, kConnectorB}},
-      {"corner connector", "slice_corner_connector", false,
-       json::array({Drag("Level/KostkaQ/Rotator/SideLeft", 0.5, 0.0f), Drag("Level/KostkaR/Rotator/SideLeft", 2.0, 180.0f)}),
+      {"corner connector", "slice_corner_connector", false, ScriptEvents("slice_corner_q_then_r.json"),
        {"Level/KostkaH/ConnectorCorner", "Level/KostkaQ/ConnectorQ", "Level/KostkaR/ConnectorR"}},
-      {"bloom", "slice_bloom", false, json::array({Drag(kLeftWallA, 0.5, 0.0f)}), {kConnectorA, kConnectorB}},
+      {"bloom", "slice_bloom", false, ScriptEvents("slice_turn_a_right.json"), {kConnectorA, kConnectorB}},
       {"a pair in the gap between cubes side by side", "slice_connectors", true, zUp, {kConnectorA, kConnectorB}},
   };
   testsupport::TempFolder folder;
@@ -314,7 +322,8 @@ TEST(ConstraintScenario, TheSliceConnectionsAreMadeInViewOfTheLevelCamera) {
       SCOPED_TRACE(rule ? "with the visibility rule" : "without it");
       json variant = level;
       if (rule) {
-        variant["nodes"].push_back({{"name", "VisibilityRule"}, {"components", {{{"type", "PairConnectorsSwitchBehaviour"}}}}});
+        variant["nodes"].push_back(
+            {{"name", "VisibilityRule"}, {"components", {{{"type", "PairConnectorsSwitchBehaviour"}}}}});
       }
       const std::filesystem::path file = folder.path() / ("level" + std::to_string(n++) + ".json");
       std::ofstream(file) << variant.dump();
@@ -350,7 +359,7 @@ TEST(ConstraintScenario, TheCornerConnectorIsSolvedOnlyOnceBothItsDirectionsConn
       {"untouched", json::array(), false, false},
       {"Q turned", json::array({turnQ}), true, false},
       {"R turned", json::array({turnR}), false, true},
-      {"Q, then R turned", json::array({turnQ, turnR}), true, true},
+      {"Q, then R turned", ScriptEvents("slice_corner_q_then_r.json"), true, true},
   };
   constexpr const char* kCorner = "Level/KostkaH/ConnectorCorner";
   for (const Case& c : cases) {
@@ -402,7 +411,8 @@ TEST(ConstraintScenario, TheBloomLevelsFirstFrameSetsTheBaseGlowOnTheCamerasProf
     json events;
     double seconds;
   };
-  const Case cases[] = {{"first frame", json::array(), kStep}, {"after the turn", json::array({Drag(kLeftWallA, 0.5, 0.0f)}), 2.5}};
+  const Case cases[] = {{"first frame", json::array(), kStep},
+                        {"after the turn", ScriptEvents("slice_turn_a_right.json"), 2.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScenarioResult r = RunEvents(Slice("slice_bloom"), c.events, c.seconds);
@@ -445,7 +455,8 @@ TEST(ConstraintScenario, TheBloomLevelsPillarSpritesBreatheInTheLevelsColourAndI
       const std::string glow = std::string(pillar) + "/Glow";
       sprites.push_back(glow + ":InnePillarSprite");
       const json& color = FieldsAt(d, glow, "SpriteRenderer").at("color");
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(color.at(i).get<float>(), assets.at("innerPillarSpriteColor").at(i).get<float>(), 1e-5f);
+      const json& levelColor = assets.at("innerPillarSpriteColor");
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(color.at(i).get<float>(), levelColor.at(i).get<float>(), 1e-5f);
       const float a = color.at(3).get<float>();
       EXPECT_GE(a, 0.9f - 1e-4f);
       EXPECT_LE(a, 1.0f + 1e-4f);

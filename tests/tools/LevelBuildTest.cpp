@@ -7,6 +7,11 @@
 #include "constraints/ColliderGrid.h"
 #include "constraints/CollidersBaseScript.h"
 #include "blocks/MiniCubeOnBoxScript.h"
+#include "constraints/PairConnectorScript.h"
+#include "constraints/PillarScript.h"
+#include "constraints/SignPillarScript.h"
+#include "cubes/KostkaScript.h"
+#include "cubes/SideScript.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
@@ -121,6 +126,90 @@ TEST(LevelBuild, GeneratedScenesLoadWithEachSideShapesExactLayout) {
       }
   }
   EXPECT_GT(shapes, 0);
+}
+
+void ExpectNear(engine::Vec3 a, engine::Vec3 b, const std::string& what);
+
+// Loads a generated scene into a holder scene of `world` (nothing is woken); the root named "Level".
+engine::Node* LoadLevel(engine::World& world, const std::string& sceneText) {
+  testsupport::TempFolder content;
+  fs::copy(fs::path(QT_CONTENT_DIR) / "prefabs", content.path() / "prefabs", fs::copy_options::recursive);
+  Write(content.path() / "scenes" / "level.json", sceneText);
+  engine::Scene& holder = world.CreateHolderScene("check");
+  std::string error;
+  if (!engine::SceneLoader(content.path()).LoadSceneFile(world, holder, (content.path() / "scenes" / "level.json").string(),
+                                                         error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  for (auto& root : holder.Roots())
+    if (root->Name() == "Level") return root.get();
+  return nullptr;
+}
+
+// A family turns its members through their arms, a cube with marks turns its own root so that the
+// marks turn with it, and the marks stand where the constraint components look for them.
+TEST(LevelBuild, FamiliesAndMarksLoadWhereTheGameLooksForThem) {
+  RegisterGameComponents();
+  levelbuild::BuildResult r = levelbuild::BuildLevel(R"(level f
+grid 3 1 2
+cube Head 0 0 0
+cube Arm 1 0 1 in Head fixed
+cube Solo 2 0 0 one-side
+side Arm top new_shape_x_out
+connector Arm top plus corner
+pillar Solo front
+sign Solo triangle 1 -1 1
+sign Solo sphere -1 1 -1
+)",
+                                                     "levels/f.level", "f");
+  ASSERT_TRUE(r.ok) << r.error;
+  engine::World world;
+  engine::Node* level = LoadLevel(world, r.scene);
+  ASSERT_NE(level, nullptr);
+
+  auto* head = level->Find("Head")->GetComponent<KostkaScript>();
+  engine::Node* armNode = level->Find("Head/ArmArm/Arm");
+  auto* solo = level->Find("Solo")->GetComponent<KostkaScript>();
+  ASSERT_TRUE(head && armNode && solo);
+  auto* arm = armNode->GetComponent<KostkaScript>();
+  EXPECT_TRUE(head->isSuperParent);
+  EXPECT_EQ(head->rotateTrans.Get(), level->Find("Head/Rotator")) << "a head turns as the prefab has it";
+  EXPECT_EQ(arm->rotateTrans.Get(), level->Find("Head/ArmArm"));
+  EXPECT_TRUE(arm->disableRotation);
+  EXPECT_TRUE(solo->isOneSide);
+  EXPECT_EQ(solo->rotateTrans.Get(), level->Find("Solo"));
+  ExpectNear(armNode->Position(), {3.25f, 0, 3.25f}, "a member stands on its own cell");
+
+  auto* side = level->Find("Head/ArmArm/Arm/Rotator/SideTop")->GetComponent<SideScript>();
+  ASSERT_NE(side, nullptr);
+  auto* shape = side->GetNode()->GetComponentInChildren<MiniCubeOnBoxScript>(true);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetMeshName(), "new_shape_x_out");
+  EXPECT_EQ(shape->meshType, EMeshType::new_shape_x_out);
+  // The shape's top faces out of its side.
+  ExpectNear(engine::Rotate(shape->GetNode()->Rotation(), {0, 1, 0}), {0, 1, 0}, "shape faces out");
+
+  auto* connector = armNode->GetComponentInChildren<PairConnectorScript>(true);
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ(connector->GetPairType(), EPairType::PLUS);
+  EXPECT_TRUE(connector->isCorner);
+  ExpectNear(connector->GetNode()->Position(), {3.25f, 1.5f, 3.25f}, "connector on the member's top");
+
+  auto* pillar = level->Find("Solo")->GetComponentInChildren<PillarScript>(true);
+  ASSERT_NE(pillar, nullptr);
+  EXPECT_EQ(pillar->GetPillarType(), EPillarType::FRONT);
+
+  std::vector<SignPillarScript*> signs = level->Find("Solo")->GetComponentsInChildren<SignPillarScript>(true);
+  ASSERT_EQ(signs.size(), 2u);
+  for (SignPillarScript* sign : signs) {
+    engine::Node* up = sign->GetNode();
+    for (int i = 0; i < 4; ++i) up = up->Parent();
+    EXPECT_EQ(up, level->Find("Solo")) << "a cube sign's fourth ancestor is its cube";
+  }
+  ExpectNear(signs[0]->GetNode()->Parent()->Position(), {6.5f + 1.5f, -1.5f, 1.5f}, "sign on its corner");
+  EXPECT_TRUE(signs[0]->isTriangle);
+  EXPECT_TRUE(signs[1]->isSphere);
 }
 
 // --- blocks, read from the scene text (their components are not registered on every branch) ---

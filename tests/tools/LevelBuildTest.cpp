@@ -381,6 +381,16 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
   }
 }
 
+// The cells of this straight bar meet those of the half-ring plate as both are drawn, and miss them
+// once the side is turned a quarter: a cube's turn can bring the side round, so the block fits.
+TEST(LevelBuild, ABlockFitsASideThatATurnBringsRound) {
+  const std::string text =
+      "level t\ngrid 1 1 1\ncube A 0 0 0\nside A right new_shape_circle_2_half_out\ngroup G 4 -5 -3\n"
+      "block 0 0 0 left connectors_short_logo_line_in\n";
+  levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/t.level", "t");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
 // A comment or a blank line still counts as a line, so the numbers are the author's.
 TEST(LevelBuild, LineNumbersCountCommentsAndBlankLines) {
   levelbuild::BuildResult r = levelbuild::BuildLevel("# intro\n\nlevel t   # name\ngrid 1 1 1\n\ncube A 0 0 0 # ok\nside A top hexa_in\n",

@@ -31,6 +31,8 @@ constexpr double kStandOff = 0.125;
 // A shape plate spans 0.9 of its own units; on a side it covers the side's 2.9-wide face.
 constexpr double kShapeScale = 2.9 / 0.9;
 constexpr int kMaxGridCells = 8;
+// The reduced size of a small block group in the staging area (SMALL_SCALE of NadKlocekScript).
+constexpr double kSmallScale = 0.8;
 // The camera of every level looks along the same direction; these are its offset from the point it
 // looks at and the background's, as in the shipped levels.
 constexpr std::array<double, 3> kCameraOffset{-25.274788, 17.954671, -25.274788};
@@ -568,7 +570,7 @@ json CubeNode(const Level& level, const Cube& c) {
 // The block groups. Every block group component and field is named here and nowhere else, so that
 // this is the one place to adjust when the block components land.
 //
-//   <group>              NadKlocekScript (isSmaller, shadeType), at its staging place
+//   <group>              NadKlocekScript (isSmaller, shadeType), at its staging place, scale 0.8 when small
 //     FingerSnapTarget   FingerSnapTargetScript: the anchor held above the finger
 //     Klocek_<i>         KlocekScript (pillarType); forward axis into its side
 //       Shape            tag "MiniKlocek", MiniKlocekScript (meshType, meshName: the "_in" form),
@@ -582,6 +584,8 @@ json GroupNode(const Level& level, const Group& g) {
   json group = json::object();
   group["name"] = g.name;
   group["position"] = Vec(g.at[0], g.at[1], g.at[2]);
+  // A small group stands at the reduced size in the staging area and grows to full size when grabbed.
+  if (g.small) group["scale"] = Num(kSmallScale);
   json fields = json::object();
   if (g.small) fields["isSmaller"] = true;
   if (g.shade != "DEFAULT") fields["shadeType"] = g.shade;

@@ -258,6 +258,7 @@ TEST(LevelBuild, BlocksRestWhereTheirSidesShapesLieWithTheInLayout) {
   const json& group = (*staging)["children"][0];
   EXPECT_EQ(group["components"][0]["type"], "NadKlocekScript");
   EXPECT_EQ(group["components"][0]["fields"], json({{"isSmaller", true}, {"shadeType", "VERY_DARK"}}));
+  EXPECT_EQ(group["scale"], 0.8) << "a small group stands at the reduced size";
   const engine::Vec3 groupAt = V3(group["position"]);
   ExpectNear(groupAt, {4.4f, -5.8f, -3.1f}, "the group stands at its staging place");
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -33,6 +34,9 @@ constexpr double kShapeScale = 2.9 / 0.9;
 constexpr int kMaxGridCells = 8;
 // The reduced size of a small block group in the staging area (SMALL_SCALE of NadKlocekScript).
 constexpr double kSmallScale = 0.8;
+// Staging pages: a hidden page stands 20 along each axis from its shown place, the origin.
+constexpr int kMaxPages = 16;
+constexpr double kHiddenPageOffset = 20;
 // The camera of every level looks along the same direction; these are its offset from the point it
 // looks at and the background's, as in the shipped levels.
 constexpr std::array<double, 3> kCameraOffset{-25.274788, 17.954671, -25.274788};
@@ -116,6 +120,7 @@ struct Group {
   std::array<double, 3> at{};
   bool small = false;
   std::string shade = "DEFAULT";
+  int page = -1;  // the staging page, or -1 when not given
   std::vector<Block> blocks;
 };
 
@@ -382,7 +387,7 @@ class Reader {
   }
 
   void GroupLine(int n, const std::vector<std::string>& t) {
-    if (t.size() < 5) Refuse(n, "expected \"group NAME X Y Z [small] [shade SHADE]\"");
+    if (t.size() < 5) Refuse(n, "expected \"group NAME X Y Z [page N] [small] [shade SHADE]\"");
     Group g;
     g.line = n;
     g.name = t[1];
@@ -394,6 +399,15 @@ class Reader {
     for (std::size_t i = 5; i < t.size(); ++i) {
       if (t[i] == "small") {
         g.small = true;
+      } else if (t[i] == "page") {
+        if (i + 1 >= t.size()) Refuse(n, "expected a page number after \"page\"");
+        g.page = Integer(n, t[++i]);
+        if (g.page < 0 || g.page > kMaxPages) Refuse(n, "a staging page is numbered 0 to 16, got " + t[i]);
+        int highest = -1;
+        // A group that names no page stands on page 0.
+        for (const Group& other : level_.groups) highest = std::max(highest, std::max(other.page, 0));
+        if (g.page > highest + 1)
+          Refuse(n, "page " + t[i] + " comes before page " + std::to_string(highest + 1) + " has a group");
       } else if (t[i] == "shade") {
         if (i + 1 >= t.size()) Refuse(n, "expected a shade after \"shade\"");
         g.shade = EnumWord(n, t[++i], "shade", {"DEFAULT", "LIGHT", "DARK", "VERY_DARK"});
@@ -634,6 +648,43 @@ json GroupNode(const Level& level, const Group& g) {
   return group;
 }
 
+bool HasPages(const Level& level) {
+  for (const Group& g : level.groups)
+    if (g.page >= 0) return true;
+  return false;
+}
+
+// The staging area: the groups, or, when any group names a page, a StagingContainer whose pages
+// (StagingPage, index = position) hold them; page 0 is shown at the origin, every other page waits
+// at its hidden place, so its groups' recorded places are 20 along each axis from where they show.
+json StagingNode(const Level& level) {
+  json staging = json::object();
+  staging["name"] = "Staging";
+  if (!HasPages(level)) {
+    json groups = json::array();
+    for (const Group& g : level.groups) groups.push_back(GroupNode(level, g));
+    staging["children"] = std::move(groups);
+    return staging;
+  }
+  int pages = 0;
+  for (const Group& g : level.groups) pages = std::max(pages, std::max(g.page, 0) + 1);
+  staging["components"] = json::array({Component("StagingContainer")});
+  json children = json::array();
+  for (int p = 0; p < pages; ++p) {
+    json page = json::object();
+    page["name"] = "Page_" + std::to_string(p);
+    if (p > 0) page["position"] = Vec(kHiddenPageOffset, kHiddenPageOffset, kHiddenPageOffset);
+    page["components"] = json::array({Component("StagingPage", json{{"index", p}})});
+    json groups = json::array();
+    for (const Group& g : level.groups)
+      if (std::max(g.page, 0) == p) groups.push_back(GroupNode(level, g));
+    page["children"] = std::move(groups);
+    children.push_back(std::move(page));
+  }
+  staging["children"] = std::move(children);
+  return staging;
+}
+
 json SceneOf(const Level& level) {
   std::array<double, 3> centre{};
   if (level.cameraAt) {
@@ -693,11 +744,7 @@ json SceneOf(const Level& level) {
   for (const Cube& c : level.cubes)
     if (c.parent < 0) cubes.push_back(CubeNode(level, c));
   nodes.push_back(json{{"name", "Level"}, {"children", cubes}});
-  if (!level.groups.empty()) {
-    json groups = json::array();
-    for (const Group& g : level.groups) groups.push_back(GroupNode(level, g));
-    nodes.push_back(json{{"name", "Staging"}, {"children", groups}});
-  }
+  if (!level.groups.empty()) nodes.push_back(StagingNode(level));
   json scene = json::object();
   scene["format"] = 1;
   scene["name"] = level.name;
@@ -753,12 +800,6 @@ void Print(const json& j, std::size_t indent, std::size_t used, std::string& out
 
 }  // namespace
 
-const char* const* BlockComponentTypes() {
-  static const char* const kTypes[] = {"NadKlocekScript", "FingerSnapTargetScript", "KlocekScript", "KlocekClickScript",
-                                       "MiniKlocekScript", nullptr};
-  return kTypes;
-}
-
 BuildResult BuildLevel(std::string_view text, const std::string& label, const std::string& expectedName) {
   BuildResult result;
   Level level;
@@ -792,6 +833,11 @@ BuildResult BuildLevel(std::string_view text, const std::string& label, const st
   }
   result.name = level.name;
   result.hasBlocks = !level.groups.empty();
+  if (result.hasBlocks) {
+    result.blockTypes = {"NadKlocekScript", "FingerSnapTargetScript", "KlocekScript", "KlocekClickScript",
+                         "MiniKlocekScript"};
+    if (HasPages(level)) result.blockTypes.insert(result.blockTypes.end(), {"StagingContainer", "StagingPage"});
+  }
   Print(SceneOf(level), 0, 0, result.scene);
   result.scene += "\n";
   result.ok = true;

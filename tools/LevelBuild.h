@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace levelbuild {
 
@@ -22,14 +23,13 @@ struct BuildResult {
   std::string name;
   // The description has block groups, whose components arrive on other branches.
   bool hasBlocks = false;
+  // The block-side component types the scene uses (NadKlocekScript, KlocekScript, ... and the
+  // staging pages' when it has pages): it loads only once all of them are registered.
+  std::vector<std::string> blockTypes;
 };
 
 // Expands `text`. `label` names the file in messages ("levels/3a.level"); when `expectedName` is not
 // empty the "level" line must give that name (a description's name is its file's stem).
 BuildResult BuildLevel(std::string_view text, const std::string& label, const std::string& expectedName = {});
-
-// The component types that block groups bring (NadKlocekScript, KlocekScript, ...): a scene with
-// block groups loads only once all of them are registered.
-const char* const* BlockComponentTypes();
 
 }  // namespace levelbuild

@@ -61,10 +61,12 @@ std::vector<fs::path> Descriptions() {
   return out;
 }
 
-bool BlockTypesRegistered() {
+// Until the block components are registered, a scene with block groups cannot be loaded, so it is
+// neither loaded nor held to its bytes.
+bool Loadable(const levelbuild::BuildResult& r) {
   RegisterGameComponents();
-  for (const char* const* t = levelbuild::BlockComponentTypes(); *t; ++t)
-    if (!engine::ComponentRegistry::Instance().Has(*t)) return false;
+  for (const std::string& t : r.blockTypes)
+    if (!engine::ComponentRegistry::Instance().Has(t)) return false;
   return true;
 }
 
@@ -73,15 +75,12 @@ levelbuild::BuildResult BuildFile(const fs::path& file) {
 }
 
 TEST(LevelBuild, EveryDescriptionGivesItsCommittedSceneByteForByte) {
-  const bool blocksLoad = BlockTypesRegistered();
   int compared = 0;
   for (const fs::path& file : Descriptions()) {
     SCOPED_TRACE(file.filename().string());
     levelbuild::BuildResult r = BuildFile(file);
     ASSERT_TRUE(r.ok) << r.error;
-    // Until the block components are registered, a scene with block groups cannot be loaded, so it
-    // is not held to its bytes either.
-    if (r.hasBlocks && !blocksLoad) continue;
+    if (!Loadable(r)) continue;
     const fs::path scene = fs::path(QT_CONTENT_DIR) / "scenes" / (r.name + ".json");
     ASSERT_TRUE(fs::exists(scene)) << "run level_build " << r.name;
     EXPECT_TRUE(ReadAll(scene) == r.scene) << scene << " differs from what its description gives: run level_build "
@@ -94,13 +93,12 @@ TEST(LevelBuild, EveryDescriptionGivesItsCommittedSceneByteForByte) {
 // The game's loader takes every generated scene, and each side's collider base holds exactly the
 // layout of the shape it carries: for an "_out" shape the complement of its "_in" form.
 TEST(LevelBuild, GeneratedScenesLoadWithEachSideShapesExactLayout) {
-  const bool blocksLoad = BlockTypesRegistered();
   int shapes = 0;
   for (const fs::path& file : Descriptions()) {
     SCOPED_TRACE(file.filename().string());
     levelbuild::BuildResult r = BuildFile(file);
     ASSERT_TRUE(r.ok) << r.error;
-    if (r.hasBlocks && !blocksLoad) continue;
+    if (!Loadable(r)) continue;
     testsupport::TempFolder content;
     fs::copy(fs::path(QT_CONTENT_DIR) / "prefabs", content.path() / "prefabs", fs::copy_options::recursive);
     Write(content.path() / "scenes" / "level.json", r.scene);
@@ -310,6 +308,44 @@ TEST(LevelBuild, BlocksRestWhereTheirSidesShapesLieWithTheInLayout) {
   EXPECT_EQ((*third)["components"][0]["fields"]["pillarType"], "FRONT");
 }
 
+// Groups that name pages stand on staging pages of one container: page 0 shown at the origin, the
+// others at their hidden place, each group at its staging place on its page.
+TEST(LevelBuild, GroupsOnPagesStandOnTheContainersPages) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(R"(level p
+grid 2 1 1
+cube A 0 0 0
+cube B 1 0 0
+side A left connector_1_out
+side B left connector_1_out
+group First 4 -5 -3
+block 0 0 0 left connector_1_in
+group Second 4 -5 -3 page 1
+block 1 0 0 left connector_1_in
+)",
+                                                     "levels/p.level", "p");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.blockTypes.back(), "StagingPage");
+  const json scene = json::parse(r.scene);
+  const json* staging = Named(scene["nodes"], "Staging");
+  ASSERT_NE(staging, nullptr);
+  EXPECT_EQ((*staging)["components"][0]["type"], "StagingContainer");
+  ASSERT_EQ((*staging)["children"].size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    const json& page = (*staging)["children"][p];
+    EXPECT_EQ(page["components"][0], json({{"type", "StagingPage"}, {"fields", {{"index", p}}}}));
+    const engine::Vec3 pageAt = page.contains("position") ? V3(page["position"]) : engine::Vec3(0, 0, 0);
+    ExpectNear(pageAt, p == 0 ? engine::Vec3(0, 0, 0) : engine::Vec3(20, 20, 20), "page place");
+    ASSERT_EQ(page["children"].size(), 1u);
+    EXPECT_EQ(page["children"][0]["name"], p == 0 ? "First" : "Second");
+    ExpectNear(V3(page["children"][0]["position"]), {4, -5, -3}, "a group's place on its page");
+  }
+  // Without pages the groups stand straight under Staging, and the scene needs no staging types.
+  levelbuild::BuildResult plain = levelbuild::BuildLevel(kBlocks, "levels/b.level", "b");
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_EQ(std::count(plain.blockTypes.begin(), plain.blockTypes.end(), "StagingPage"), 0);
+  EXPECT_FALSE(Named(json::parse(plain.scene)["nodes"], "Staging")->contains("components"));
+}
+
 // --- refusals ---
 
 constexpr const char* kBase = R"(level t
@@ -357,9 +393,11 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
       {0, "connector A top star",
        "levels/t.level:8: unknown connector \"star\" (one of sphere, cube, triangle, plus)"},
       {0, "pillar A up", "levels/t.level:8: unknown pillar \"up\" (one of left, right, front)"},
-      {0, "group H 1 2", "levels/t.level:8: expected \"group NAME X Y Z [small] [shade SHADE]\""},
+      {0, "group H 1 2", "levels/t.level:8: expected \"group NAME X Y Z [page N] [small] [shade SHADE]\""},
       {0, "group H 1 two 3", "levels/t.level:8: expected a number, got \"two\""},
       {0, "group H 1 2 3", "levels/t.level:8: group \"H\" has no block"},
+      {0, "group H 1 2 3 page 2", "levels/t.level:8: page 2 comes before page 1 has a group"},
+      {0, "group H 1 2 3 page -1", "levels/t.level:8: a staging page is numbered 0 to 16, got -1"},
       {0, "grid 2 2 2", "levels/t.level:8: the grid is given twice"},
       {0, "camera 0", "levels/t.level:8: the camera's size must be above 0, got 0"},
       {1, "level other", "levels/t.level:1: the level is named \"other\" but its file is named \"t\""},

@@ -209,7 +209,7 @@ class FileBuild {
     ApplyNodeProperties(*inst, j, path);
     RegisterId(j, path, inst);
     if (auto ov = j.find("overrides"); ov != j.end())
-      ApplyOverrides(*inst, *ov, JsonPathKey(path, "overrides"), prefabName);
+      ApplyOverrides(*inst, *ov, JsonPathKey(path, "overrides"), prefabName, depth);
     BuildComponents(*inst, j, path);
     BuildChildren(*inst, j, path, depth);
     return inst;
@@ -359,7 +359,7 @@ class FileBuild {
 
   // --- prefab overrides ---
 
-  void ApplyOverrides(Node& inst, const json& ov, const std::string& path, const std::string& prefab) {
+  void ApplyOverrides(Node& inst, const json& ov, const std::string& path, const std::string& prefab, int depth) {
     if (!ov.is_object()) Throw(label_, path, "expected an object of overrides, got " + JsonBrief(ov));
     for (auto it = ov.begin(); it != ov.end(); ++it) {
       const std::string& key = it.key();
@@ -389,7 +389,7 @@ class FileBuild {
       if (!body.is_object()) Throw(label_, kp, "expected node properties and components, got " + JsonBrief(body));
       ApplyNodeProperties(*n, body, kp);
       for (auto f = body.begin(); f != body.end(); ++f) {
-        if (IsNodeProperty(f.key())) continue;
+        if (IsNodeProperty(f.key()) || f.key() == "children") continue;
         std::string fp = JsonPathKey(kp, f.key());
         Component* c = FindComponentNamed(*n, f.key());
         if (!c)
@@ -398,6 +398,8 @@ class FileBuild {
         if (!f.value().is_object()) Throw(label_, fp, "expected an object of fields, got " + JsonBrief(f.value()));
         ReadValues(*c, f.value(), fp, {});
       }
+      // Children added below a node inside the instance (a side's shape below a cube's side).
+      BuildChildren(*n, body, kp, depth + 1);
     }
   }
 

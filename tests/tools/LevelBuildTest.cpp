@@ -1,0 +1,522 @@
+// Level descriptions and the level_build command: every committed description gives its committed
+// scene byte for byte, the scenes load with each side's collider cells the exact layout of its shape,
+// blocks rest where their sides' shapes lie, mistakes are refused naming the file and the line, and
+// the command's exit statuses.
+#include "LevelBuild.h"
+
+#include "constraints/ColliderGrid.h"
+#include "constraints/CollidersBaseScript.h"
+#include "blocks/MiniCubeOnBoxScript.h"
+#include "constraints/PairConnectorScript.h"
+#include "constraints/PillarScript.h"
+#include "constraints/SignPillarScript.h"
+#include "cubes/KostkaScript.h"
+#include "cubes/SideScript.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Math.h"
+#include "engine/Node.h"
+#include "engine/Scene.h"
+#include "engine/SceneLoader.h"
+#include "engine/World.h"
+#include "flow/GameComponents.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<fs::path> Descriptions() {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(fs::path(QT_CONTENT_DIR) / "levels"))
+    if (e.path().extension() == ".level") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Until the block components are registered, a scene with block groups cannot be loaded, so it is
+// neither loaded nor held to its bytes.
+bool Loadable(const levelbuild::BuildResult& r) {
+  RegisterGameComponents();
+  for (const std::string& t : r.blockTypes)
+    if (!engine::ComponentRegistry::Instance().Has(t)) return false;
+  return true;
+}
+
+levelbuild::BuildResult BuildFile(const fs::path& file) {
+  return levelbuild::BuildLevel(ReadAll(file), "levels/" + file.filename().string(), file.stem().string());
+}
+
+TEST(LevelBuild, EveryDescriptionGivesItsCommittedSceneByteForByte) {
+  int compared = 0;
+  for (const fs::path& file : Descriptions()) {
+    SCOPED_TRACE(file.filename().string());
+    levelbuild::BuildResult r = BuildFile(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    if (!Loadable(r)) continue;
+    const fs::path scene = fs::path(QT_CONTENT_DIR) / "scenes" / (r.name + ".json");
+    ASSERT_TRUE(fs::exists(scene)) << "run level_build " << r.name;
+    EXPECT_TRUE(ReadAll(scene) == r.scene) << scene << " differs from what its description gives: run level_build "
+                                           << r.name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// The game's loader takes every generated scene, and each side's collider base holds exactly the
+// layout of the shape it carries: for an "_out" shape the complement of its "_in" form.
+TEST(LevelBuild, GeneratedScenesLoadWithEachSideShapesExactLayout) {
+  int shapes = 0;
+  for (const fs::path& file : Descriptions()) {
+    SCOPED_TRACE(file.filename().string());
+    levelbuild::BuildResult r = BuildFile(file);
+    ASSERT_TRUE(r.ok) << r.error;
+    if (!Loadable(r)) continue;
+    testsupport::TempFolder content;
+    fs::copy(fs::path(QT_CONTENT_DIR) / "prefabs", content.path() / "prefabs", fs::copy_options::recursive);
+    Write(content.path() / "scenes" / "level.json", r.scene);
+    engine::World world;
+    engine::Scene& holder = world.CreateHolderScene("check");
+    std::string error;
+    ASSERT_TRUE(engine::SceneLoader(content.path()).LoadSceneFile(world, holder, (content.path() / "scenes" / "level.json").string(), error)) << error;
+    for (auto& root : holder.Roots())
+      for (MiniCubeOnBoxScript* shape : root->GetComponentsInChildren<MiniCubeOnBoxScript>(true)) {
+        auto* base = shape->GetNode()->GetComponentInChildren<CollidersBaseScript>(true);
+        ASSERT_NE(base, nullptr);
+        auto expected = ColliderGrid::ShapeLayout(shape->GetMeshName());
+        ASSERT_TRUE(expected.has_value()) << shape->GetMeshName();
+        EXPECT_EQ(base->GetLayout(), *expected) << shape->GetMeshName();
+        std::string inForm = shape->GetMeshName();
+        if (auto at = inForm.rfind("_out"); at != std::string::npos && at + 4 == inForm.size()) {
+          inForm.replace(at, 4, "_in");
+          if (auto in = ColliderGrid::ShapeLayout(inForm)) {
+            EXPECT_EQ(base->GetLayout(), ColliderGrid::Inverse(*in)) << shape->GetMeshName();
+          }
+        }
+        ++shapes;
+      }
+  }
+  EXPECT_GT(shapes, 0);
+}
+
+void ExpectNear(engine::Vec3 a, engine::Vec3 b, const std::string& what);
+
+// Loads a generated scene into a holder scene of `world` (nothing is woken); the root named "Level".
+engine::Node* LoadLevel(engine::World& world, const std::string& sceneText) {
+  testsupport::TempFolder content;
+  fs::copy(fs::path(QT_CONTENT_DIR) / "prefabs", content.path() / "prefabs", fs::copy_options::recursive);
+  Write(content.path() / "scenes" / "level.json", sceneText);
+  engine::Scene& holder = world.CreateHolderScene("check");
+  std::string error;
+  if (!engine::SceneLoader(content.path()).LoadSceneFile(world, holder, (content.path() / "scenes" / "level.json").string(),
+                                                         error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  for (auto& root : holder.Roots())
+    if (root->Name() == "Level") return root.get();
+  return nullptr;
+}
+
+// A family turns its members through their arms, a cube with marks turns its own root so that the
+// marks turn with it, and the marks stand where the constraint components look for them.
+TEST(LevelBuild, FamiliesAndMarksLoadWhereTheGameLooksForThem) {
+  RegisterGameComponents();
+  levelbuild::BuildResult r = levelbuild::BuildLevel(R"(level f
+grid 3 1 2
+cube Head 0 0 0
+cube Arm 1 0 1 in Head fixed
+cube Solo 2 0 0 one-side
+side Arm top new_shape_x_out
+connector Arm top plus corner
+pillar Solo front
+sign Solo triangle 1 -1 1
+sign Solo sphere -1 1 -1
+)",
+                                                     "levels/f.level", "f");
+  ASSERT_TRUE(r.ok) << r.error;
+  engine::World world;
+  engine::Node* level = LoadLevel(world, r.scene);
+  ASSERT_NE(level, nullptr);
+
+  auto* head = level->Find("Head")->GetComponent<KostkaScript>();
+  engine::Node* armNode = level->Find("Head/ArmArm/Arm");
+  auto* solo = level->Find("Solo")->GetComponent<KostkaScript>();
+  ASSERT_TRUE(head && armNode && solo);
+  auto* arm = armNode->GetComponent<KostkaScript>();
+  EXPECT_TRUE(head->isSuperParent);
+  EXPECT_EQ(head->rotateTrans.Get(), level->Find("Head/Rotator")) << "a head turns as the prefab has it";
+  EXPECT_EQ(arm->rotateTrans.Get(), level->Find("Head/ArmArm"));
+  EXPECT_TRUE(arm->disableRotation);
+  EXPECT_TRUE(solo->isOneSide);
+  EXPECT_EQ(solo->rotateTrans.Get(), level->Find("Solo"));
+  ExpectNear(armNode->Position(), {3.25f, 0, 3.25f}, "a member stands on its own cell");
+
+  auto* side = level->Find("Head/ArmArm/Arm/Rotator/SideTop")->GetComponent<SideScript>();
+  ASSERT_NE(side, nullptr);
+  auto* shape = side->GetNode()->GetComponentInChildren<MiniCubeOnBoxScript>(true);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetMeshName(), "new_shape_x_out");
+  EXPECT_EQ(shape->meshType, EMeshType::new_shape_x_out);
+  // The shape's top faces out of its side.
+  ExpectNear(engine::Rotate(shape->GetNode()->Rotation(), {0, 1, 0}), {0, 1, 0}, "shape faces out");
+
+  auto* connector = armNode->GetComponentInChildren<PairConnectorScript>(true);
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ(connector->GetPairType(), EPairType::PLUS);
+  EXPECT_TRUE(connector->isCorner);
+  ExpectNear(connector->GetNode()->Position(), {3.25f, 1.5f, 3.25f}, "connector on the member's top");
+
+  auto* pillar = level->Find("Solo")->GetComponentInChildren<PillarScript>(true);
+  ASSERT_NE(pillar, nullptr);
+  EXPECT_EQ(pillar->GetPillarType(), EPillarType::FRONT);
+
+  std::vector<SignPillarScript*> signs = level->Find("Solo")->GetComponentsInChildren<SignPillarScript>(true);
+  ASSERT_EQ(signs.size(), 2u);
+  for (SignPillarScript* sign : signs) {
+    engine::Node* up = sign->GetNode();
+    for (int i = 0; i < 4; ++i) up = up->Parent();
+    EXPECT_EQ(up, level->Find("Solo")) << "a cube sign's fourth ancestor is its cube";
+  }
+  ExpectNear(signs[0]->GetNode()->Parent()->Position(), {6.5f + 1.5f, -1.5f, 1.5f}, "sign on its corner");
+  EXPECT_TRUE(signs[0]->isTriangle);
+  EXPECT_TRUE(signs[1]->isSphere);
+}
+
+// --- blocks, read from the scene text (their components are not registered on every branch) ---
+
+constexpr const char* kBlocks = R"(level b
+grid 2 1 1
+cube A 0 0 0
+cube B 1 0 0
+side A left connector_1_out
+side A top new_shape_circle_out
+side B right new_shape_square_out
+group G 4.4 -5.8 -3.1 small shade very-dark
+block 0 0 0 left connector_1_out
+block 0 0 0 top new_shape_circle_in
+block 1 0 0 right new_shape_square_in pillar front
+)";
+
+engine::Vec3 V3(const json& a) { return {a[0].get<float>(), a[1].get<float>(), a[2].get<float>()}; }
+engine::Quat Rot(const json& node) {
+  if (node.contains("quaternion")) {
+    const json& q = node["quaternion"];
+    return engine::Quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+  }
+  return node.contains("rotation") ? engine::Euler(V3(node["rotation"])) : engine::Quat(1, 0, 0, 0);
+}
+void ExpectNear(engine::Vec3 a, engine::Vec3 b, const std::string& what) {
+  EXPECT_NEAR(a.x, b.x, 1e-4) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4) << what;
+}
+
+const json* Named(const json& list, const std::string& name) {
+  for (const json& n : list)
+    if (n.value("name", "") == name) return &n;
+  return nullptr;
+}
+
+TEST(LevelBuild, BlocksRestWhereTheirSidesShapesLieWithTheInLayout) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(kBlocks, "levels/b.level", "b");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.hasBlocks);
+  const json scene = json::parse(r.scene);
+  const json* level = Named(scene["nodes"], "Level");
+  const json* staging = Named(scene["nodes"], "Staging");
+  ASSERT_TRUE(level && staging);
+  const json& group = (*staging)["children"][0];
+  EXPECT_EQ(group["components"][0]["type"], "NadKlocekScript");
+  EXPECT_EQ(group["components"][0]["fields"], json({{"isSmaller", true}, {"shadeType", "VERY_DARK"}}));
+  EXPECT_EQ(group["scale"], 0.8) << "a small group stands at the reduced size";
+  const engine::Vec3 groupAt = V3(group["position"]);
+  ExpectNear(groupAt, {4.4f, -5.8f, -3.1f}, "the group stands at its staging place");
+
+  // Where a side's shape lies on an unturned cube: cube, side (prefab pose), shape (0.125 out, turned).
+  struct Target {
+    engine::Vec3 cube, sidePos, sideEuler;
+    const char* meshName;
+  };
+  const Target targets[] = {{{0, 0, 0}, {-1.5f, 0, 0}, {0, 180, 0}, "connector_1_in"},
+                            {{0, 0, 0}, {0, 1.5f, 0}, {0, 0, 90}, "new_shape_circle_in"},
+                            {{3.25f, 0, 0}, {0, 0, -1.5f}, {0, 90, 0}, "new_shape_square_in"}};
+  std::vector<engine::Vec3> shapeWorld;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const json* block = Named(group["children"], "Klocek_" + std::to_string(i + 1));
+    ASSERT_NE(block, nullptr);
+    const json* shape = Named((*block)["children"], "Shape");
+    ASSERT_NE(shape, nullptr);
+    const engine::Quat sideRot = engine::Euler(targets[i].sideEuler);
+    const engine::Vec3 sideShapeAt = targets[i].cube + targets[i].sidePos + engine::Rotate(sideRot, {0.125f, 0, 0});
+    const engine::Quat sideShapeRot = engine::Mul(sideRot, engine::Euler(0, 0, -90));
+    const engine::Quat blockRot = Rot(*block);
+    shapeWorld.push_back(groupAt + V3((*block)["position"]));
+    // The block's forward axis points into its side.
+    ExpectNear(engine::Rotate(blockRot, {0, 0, 1}), -engine::Rotate(sideRot, {1, 0, 0}), "forward into the side");
+    // Once the block rests on its side, its shape lies exactly on the side's shape.
+    const engine::Quat shapeRot = engine::Mul(blockRot, Rot(*shape));
+    for (engine::Vec3 axis : {engine::Vec3(1, 0, 0), engine::Vec3(0, 1, 0), engine::Vec3(0, 0, 1)})
+      ExpectNear(engine::Rotate(shapeRot, axis), engine::Rotate(sideShapeRot, axis), "shape axes");
+    shapeWorld.back() -= sideShapeAt;
+    const json& fields = (*shape)["components"][0]["fields"];
+    EXPECT_EQ(fields["meshName"], targets[i].meshName) << "a block shows the \"_in\" form";
+    // Its cells are the shape's "_in" layout: the complement of the side's "_out" cells.
+    auto in = ColliderGrid::ShapeLayout(targets[i].meshName);
+    ASSERT_TRUE(in.has_value());
+    std::vector<std::int32_t> layout(ColliderGrid::kCellCount, 1);
+    const json& base = (*shape)["children"][0];
+    EXPECT_EQ(base["prefab"], "CollidersBase");
+    ASSERT_TRUE(base.contains("overrides"));
+    const json& overrides = base["overrides"];
+    for (int c = 0; c < ColliderGrid::kCellCount; ++c)
+      if (overrides.contains(ColliderGrid::CellName(c))) layout[c] = overrides[ColliderGrid::CellName(c)]["active"].get<bool>();
+    EXPECT_EQ(layout, *in);
+  }
+  // All blocks are one rigid group: each is off its side's shape by the same shift.
+  ExpectNear(shapeWorld[1], shapeWorld[0], "second block's offset");
+  ExpectNear(shapeWorld[2], shapeWorld[0], "third block's offset");
+  const json* third = Named(group["children"], "Klocek_3");
+  EXPECT_EQ((*third)["components"][0]["fields"]["pillarType"], "FRONT");
+}
+
+// Groups that name pages stand on staging pages of one container: page 0 shown at the origin, the
+// others at their hidden place, each group at its staging place on its page.
+TEST(LevelBuild, GroupsOnPagesStandOnTheContainersPages) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(R"(level p
+grid 2 1 1
+cube A 0 0 0
+cube B 1 0 0
+side A left connector_1_out
+side B left connector_1_out
+group First 4 -5 -3
+block 0 0 0 left connector_1_in
+group Second 4 -5 -3 page 1
+block 1 0 0 left connector_1_in
+)",
+                                                     "levels/p.level", "p");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.blockTypes.back(), "StagingPage");
+  const json scene = json::parse(r.scene);
+  const json* staging = Named(scene["nodes"], "Staging");
+  ASSERT_NE(staging, nullptr);
+  EXPECT_EQ((*staging)["components"][0]["type"], "StagingContainer");
+  ASSERT_EQ((*staging)["children"].size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    const json& page = (*staging)["children"][p];
+    EXPECT_EQ(page["components"][0], json({{"type", "StagingPage"}, {"fields", {{"index", p}}}}));
+    const engine::Vec3 pageAt = page.contains("position") ? V3(page["position"]) : engine::Vec3(0, 0, 0);
+    ExpectNear(pageAt, p == 0 ? engine::Vec3(0, 0, 0) : engine::Vec3(20, 20, 20), "page place");
+    ASSERT_EQ(page["children"].size(), 1u);
+    EXPECT_EQ(page["children"][0]["name"], p == 0 ? "First" : "Second");
+    ExpectNear(V3(page["children"][0]["position"]), {4, -5, -3}, "a group's place on its page");
+  }
+  // Without pages the groups stand straight under Staging, and the scene needs no staging types.
+  levelbuild::BuildResult plain = levelbuild::BuildLevel(kBlocks, "levels/b.level", "b");
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_EQ(std::count(plain.blockTypes.begin(), plain.blockTypes.end(), "StagingPage"), 0);
+  EXPECT_FALSE(Named(json::parse(plain.scene)["nodes"], "Staging")->contains("components"));
+}
+
+// --- refusals ---
+
+constexpr const char* kBase = R"(level t
+grid 3 1 1
+cube A 0 0 0
+cube B 1 0 0
+side A left connector_1_out
+group G 4 -5 -3
+block 0 0 0 left connector_1_in
+)";
+
+TEST(LevelBuild, TheBaseDescriptionOfTheRefusalsIsAccepted) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(kBase, "levels/t.level", "t");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+struct RefusalCase {
+  int replaceLine;  // 0: `text` is appended as line 8; otherwise it replaces that line
+  const char* text;
+  const char* error;
+};
+
+TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
+  const RefusalCase cases[] = {
+      {0, "side A top hexa_in", "levels/t.level:8: unknown shape \"hexa_in\""},
+      {0, "side A top NONE", "levels/t.level:8: unknown shape \"NONE\""},
+      {0, "cube C 3 0 0", "levels/t.level:8: cell 3 0 0 is outside the grid 3 x 1 x 1"},
+      {0, "block 0 -1 0 top new_shape_circle_in", "levels/t.level:8: cell 0 -1 0 is outside the grid 3 x 1 x 1"},
+      {0, "colour red", "levels/t.level:8: unknown key \"colour\""},
+      {0, "cube C 2 0 0 wobbly", "levels/t.level:8: unknown key \"wobbly\""},
+      {0, "cube A 2 0 0", "levels/t.level:8: cube \"A\" is declared twice (first at line 3)"},
+      {0, "cube C 1 0 0", "levels/t.level:8: cube \"B\" already stands on that cell"},
+      {0, "block 0 0 0 top new_shape_square_in", "levels/t.level:8: block \"new_shape_square_in\" fits no side of the level"},
+      {0, "block 0 0 0 back-left connector_1_in",
+       "levels/t.level:8: a block lands on a side the camera sees (left, right or top), not back-left"},
+      {0, "block 2 0 0 left connector_1_in", "levels/t.level:8: no cube stands on cell 2 0 0"},
+      {0, "block 0 0 0 left connector_1_in",
+       "levels/t.level:8: a block is already shaped for side left of cube \"A\" (line 7)"},
+      {0, "side Z left connector_1_out", "levels/t.level:8: no cube \"Z\""},
+      {0, "side A front connector_1_out",
+       "levels/t.level:8: unknown face \"front\" (one of left, right, top, back-left, back-right, bottom)"},
+      {0, "side A left connector_2_out", "levels/t.level:8: side left of cube \"A\" already has a shape"},
+      {0, "cube C 2 0 0 in Q", "levels/t.level:8: no cube \"Q\""},
+      {0, "sign A sphere 0 1 1", "levels/t.level:8: a corner is given as -1 or 1 along each axis, got 0"},
+      {0, "connector A top star",
+       "levels/t.level:8: unknown connector \"star\" (one of sphere, cube, triangle, plus)"},
+      {0, "pillar A up", "levels/t.level:8: unknown pillar \"up\" (one of left, right, front)"},
+      {0, "group H 1 2", "levels/t.level:8: expected \"group NAME X Y Z [page N] [small] [shade SHADE]\""},
+      {0, "group H 1 two 3", "levels/t.level:8: expected a number, got \"two\""},
+      {0, "group H 1 2 3", "levels/t.level:8: group \"H\" has no block"},
+      {0, "group H 1 2 3 page 2", "levels/t.level:8: page 2 comes before page 1 has a group"},
+      {0, "group H 1 2 3 page -1", "levels/t.level:8: a staging page is numbered 0 to 16, got -1"},
+      {0, "grid 2 2 2", "levels/t.level:8: the grid is given twice"},
+      {0, "camera 0", "levels/t.level:8: the camera's size must be above 0, got 0"},
+      {1, "level other", "levels/t.level:1: the level is named \"other\" but its file is named \"t\""},
+      {1, "grid 3 1 1", "levels/t.level:1: a description starts with \"level NAME\""},
+      {6, "block 0 0 0 left connector_1_in", "levels/t.level:6: a block belongs to a group: \"group NAME X Y Z\" comes first"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> lines;
+    std::istringstream in(kBase);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (c.replaceLine == 0) lines.push_back(c.text);
+    else lines[c.replaceLine - 1] = c.text;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/t.level", "t");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_TRUE(r.scene.empty());
+  }
+}
+
+// The cells of this straight bar meet those of the half-ring plate as both are drawn, and miss them
+// once the side is turned a quarter: a cube's turn can bring the side round, so the block fits.
+TEST(LevelBuild, ABlockFitsASideThatATurnBringsRound) {
+  const std::string text =
+      "level t\ngrid 1 1 1\ncube A 0 0 0\nside A right new_shape_circle_2_half_out\ngroup G 4 -5 -3\n"
+      "block 0 0 0 left connectors_short_logo_line_in\n";
+  levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/t.level", "t");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+// A comment or a blank line still counts as a line, so the numbers are the author's.
+TEST(LevelBuild, LineNumbersCountCommentsAndBlankLines) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel("# intro\n\nlevel t   # name\ngrid 1 1 1\n\ncube A 0 0 0 # ok\nside A top hexa_in\n",
+                                                     "levels/t.level", "t");
+  EXPECT_EQ(r.error, "levels/t.level:7: unknown shape \"hexa_in\"");
+}
+
+// --- the command ---
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome RunCommand(const std::vector<std::string>& args) {
+  testsupport::TempFolder io;
+  std::vector<std::string> argv{QT_LEVEL_BUILD};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> a;
+  for (auto& s : argv) a.push_back(s.data());
+  a.push_back(nullptr);
+  const std::string outPath = (io.path() / "out").string(), errPath = (io.path() / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  Outcome o;
+  if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  o.out = ReadAll(outPath);
+  o.err = ReadAll(errPath);
+  return o;
+}
+
+TEST(LevelBuildCommand, BadArgumentsExitTwo) {
+  testsupport::TempFolder content;
+  fs::create_directories(content.path() / "levels");
+  const std::string dir = content.path().string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--content", dir},                       // no description
+      {"--content", dir, "--frobnicate", "t"},  // unknown option
+      {"--content", dir, "missing"},            // no such description
+      {"--content", dir, "--all", "t"},         // both
+      {"--content"},                            // no folder
+      {"--content", (content.path() / "nowhere").string(), "t"},
+  };
+  for (const auto& args : cases) {
+    Outcome o = RunCommand(args);
+    EXPECT_EQ(o.status, 2) << args.back();
+    EXPECT_NE(o.err.find("level_build: "), std::string::npos) << o.err;
+  }
+}
+
+TEST(LevelBuildCommand, WritesScenesRefusesMistakesAndChecks) {
+  testsupport::TempFolder content;
+  const std::string dir = content.path().string();
+  Write(content.path() / "levels" / "t.level", kBase);
+  Write(content.path() / "levels" / "u.level", std::string(kBase) + "side A top hexa_in\n");
+
+  Outcome bad = RunCommand({"--content", dir, "u"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "levels/u.level:8: unknown shape \"hexa_in\"\n");
+  EXPECT_FALSE(fs::exists(content.path() / "scenes" / "u.json"));
+
+  EXPECT_EQ(RunCommand({"--content", dir, "--check", "t"}).status, 1) << "no scene yet";
+  Outcome good = RunCommand({"--content", dir, "t"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(ReadAll(content.path() / "scenes" / "t.json"), levelbuild::BuildLevel(kBase, "levels/t.level", "t").scene);
+  Outcome check = RunCommand({"--content", dir, "--check", "t"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  Write(content.path() / "scenes" / "t.json", "{}\n");
+  check = RunCommand({"--content", dir, "--check", "t"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, "scenes/t.json: differs from what levels/t.level gives\n");
+  EXPECT_EQ(ReadAll(content.path() / "scenes" / "t.json"), "{}\n") << "--check writes nothing";
+
+  // --all builds every description and reports each refusal; the good one is still written.
+  Outcome all = RunCommand({"--content", dir, "--all"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.err, "levels/u.level:8: unknown shape \"hexa_in\"\n");
+  EXPECT_EQ(ReadAll(content.path() / "scenes" / "t.json"), levelbuild::BuildLevel(kBase, "levels/t.level", "t").scene);
+}
+
+}  // namespace

@@ -1,0 +1,847 @@
+// Parses a level description and writes its scene file (see LevelBuild.h, docs/levels-authoring.md).
+#include "LevelBuild.h"
+
+#include "constraints/ColliderGrid.h"
+#include "engine/Math.h"
+#include "flow/Enums.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace levelbuild {
+namespace {
+
+using json = nlohmann::ordered_json;
+using Layout = std::vector<std::int32_t>;
+
+// One cube length: the step between neighbouring cube cells.
+constexpr double kCubeStep = 3.25;
+// A side stands 1.5 from its cube's centre; shapes and resting blocks 0.125 in front of the side.
+constexpr double kSideOffset = 1.5;
+constexpr double kStandOff = 0.125;
+// A shape plate spans 0.9 of its own units; on a side it covers the side's 2.9-wide face.
+constexpr double kShapeScale = 2.9 / 0.9;
+constexpr int kMaxGridCells = 8;
+// The reduced size of a small block group in the staging area (SMALL_SCALE of NadKlocekScript).
+constexpr double kSmallScale = 0.8;
+// Staging pages: a hidden page stands 20 along each axis from its shown place, the origin.
+constexpr int kMaxPages = 16;
+constexpr double kHiddenPageOffset = 20;
+// The camera of every level looks along the same direction; these are its offset from the point it
+// looks at and the background's, as in the shipped levels.
+constexpr std::array<double, 3> kCameraOffset{-25.274788, 17.954671, -25.274788};
+constexpr std::array<double, 3> kBackgroundOffset{18.956091, -13.466003, 18.956091};
+constexpr std::array<double, 3> kFillLightOffset{-6, 8, -6};
+
+// A refusal at a line of the description (0: the file as a whole).
+struct Refusal {
+  int line;
+  std::string message;
+};
+
+[[noreturn]] void Refuse(int line, std::string message) { throw Refusal{line, std::move(message)}; }
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Numbers as scene files write them: whole numbers without a point, others to six decimals.
+double Round6(double v) {
+  double r = std::round(v * 1e6) / 1e6;
+  return r == 0 ? 0 : r;  // no "-0"
+}
+
+json Num(double v) {
+  v = Round6(v);
+  if (v == std::floor(v) && std::fabs(v) < 1e9) return json(static_cast<std::int64_t>(v));
+  return json(v);
+}
+
+json Vec(double x, double y, double z) { return json::array({Num(x), Num(y), Num(z)}); }
+json Vec(const engine::Vec3& v) { return Vec(v.x, v.y, v.z); }
+json QuatJson(const engine::Quat& q) { return json::array({Num(q.x), Num(q.y), Num(q.z), Num(q.w)}); }
+
+// --- the faces of a cube ---
+
+struct Face {
+  const char* word;      // in descriptions
+  const char* sideNode;  // the side's node in the cube prefab
+  engine::Vec3 normal;   // the side's outward axis (its local x) on an unturned cube
+  engine::Vec3 euler;    // the side's local rotation in the prefab
+  engine::Vec3 connectorEuler;  // a pair connector's rotation there (its plate faces its local y)
+  bool visible;          // one of the three walls the camera sees
+};
+
+constexpr int kFaceCount = 6;
+const std::array<Face, kFaceCount> kFaces{{
+    {"left", "SideLeft", {-1, 0, 0}, {0, 180, 0}, {0, 0, 90}, true},
+    {"right", "SideRight", {0, 0, -1}, {0, 90, 0}, {-90, 0, 0}, true},
+    {"top", "SideTop", {0, 1, 0}, {0, 0, 90}, {0, 0, 0}, true},
+    {"back-left", "SideBehindLeft", {1, 0, 0}, {0, 0, 0}, {0, 0, -90}, false},
+    {"back-right", "SideBehindRight", {0, 0, 1}, {0, -90, 0}, {90, 0, 0}, false},
+    {"bottom", "SideBottom", {0, -1, 0}, {0, 0, -90}, {180, 0, 0}, false},
+}};
+
+// --- the description, as read ---
+
+struct Cube {
+  std::string name;
+  int line = 0;
+  std::array<int, 3> cell{};
+  int parent = -1;  // index of the family head, or -1
+  bool fixed = false;
+  bool oneSide = false;
+  bool isHead = false;
+  std::array<std::string, kFaceCount> shapes;  // per face; empty for none
+  std::vector<json> marks;                     // signs, pillars and connectors, as nodes
+  int firstMarkLine = 0;
+};
+
+struct Block {
+  int line = 0;
+  std::array<int, 3> cell{};
+  int cube = -1;
+  int face = 0;
+  std::string shape;
+  std::string pillar;  // EPillarType name, or empty
+};
+
+struct Group {
+  std::string name;
+  int line = 0;
+  std::array<double, 3> at{};
+  bool small = false;
+  std::string shade = "DEFAULT";
+  int page = -1;  // the staging page, or -1 when not given
+  std::vector<Block> blocks;
+};
+
+struct Level {
+  std::string name;
+  std::array<int, 3> grid{};
+  bool hasGrid = false;
+  double cameraSize = 7;
+  std::optional<std::array<double, 3>> cameraAt;
+  bool framerateCap = false;
+  std::vector<Cube> cubes;
+  std::vector<Group> groups;
+};
+
+// --- reading ---
+
+std::vector<std::string> Tokens(std::string_view line) {
+  if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) out.emplace_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool IsName(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+double Number(int line, const std::string& word) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
+    Refuse(line, "expected a number, got " + Quoted(word));
+  return v;
+}
+
+int Integer(int line, const std::string& word) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size()) Refuse(line, "expected a whole number, got " + Quoted(word));
+  return v;
+}
+
+// A shape name of EMeshType other than NONE.
+std::string Shape(int line, const std::string& word) {
+  if (word == "NONE" || MeshTypeFromName(word) == EMeshType::NONE) Refuse(line, "unknown shape " + Quoted(word));
+  return word;
+}
+
+// The form a block shows: every "_out" of the name made "_in", when that names a shape.
+std::string InForm(const std::string& shape) {
+  std::string in = shape;
+  for (auto at = in.find("_out"); at != std::string::npos; at = in.find("_out", at + 3)) in.replace(at, 4, "_in");
+  return MeshTypeFromName(in) == EMeshType::NONE ? shape : in;
+}
+
+int FaceIndex(int line, const std::string& word) {
+  for (int i = 0; i < kFaceCount; ++i)
+    if (word == kFaces[i].word) return i;
+  Refuse(line, "unknown face " + Quoted(word) + " (one of left, right, top, back-left, back-right, bottom)");
+}
+
+// An enumerator named by a lower-case word ("very-dark" names VERY_DARK); `names` are the enumerators
+// a description may use.
+std::string EnumWord(int line, const std::string& word, const char* what, std::initializer_list<const char*> names) {
+  std::string upper;
+  for (char c : word) upper += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string list;
+  for (const char* n : names) {
+    if (upper == n) return n;
+    std::string lower;
+    for (const char* p = n; *p; ++p) lower += *p == '_' ? '-' : static_cast<char>(std::tolower(*p));
+    list += (list.empty() ? "" : ", ") + lower;
+  }
+  Refuse(line, std::string("unknown ") + what + " " + Quoted(word) + " (one of " + list + ")");
+}
+
+void Count(int line, const std::vector<std::string>& t, std::size_t least, std::size_t most, const char* usage) {
+  if (t.size() < least || t.size() > most) Refuse(line, std::string("expected \"") + usage + "\"");
+}
+
+class Reader {
+ public:
+  explicit Reader(Level& level) : level_(level) {}
+
+  void Line(int n, const std::vector<std::string>& t) {
+    const std::string& key = t[0];
+    if (level_.name.empty() && key != "level") Refuse(n, "a description starts with \"level NAME\"");
+    if (key == "level") return LevelLine(n, t);
+    if (key == "grid") return GridLine(n, t);
+    if (key == "camera") return CameraLine(n, t);
+    if (key == "framerate-cap") {
+      Count(n, t, 1, 1, "framerate-cap");
+      level_.framerateCap = true;
+      return;
+    }
+    if (key == "cube") return CubeLine(n, t);
+    if (key == "side") return SideLine(n, t);
+    if (key == "sign") return SignLine(n, t);
+    if (key == "pillar") return PillarLine(n, t);
+    if (key == "connector") return ConnectorLine(n, t);
+    if (key == "group") return GroupLine(n, t);
+    if (key == "block") return BlockLine(n, t);
+    Refuse(n, "unknown key " + Quoted(key));
+  }
+
+ private:
+  void LevelLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 2, 2, "level NAME");
+    if (!level_.name.empty()) Refuse(n, "the level is named twice");
+    if (!IsName(t[1])) Refuse(n, "a level name has letters, digits and underscores only, got " + Quoted(t[1]));
+    level_.name = t[1];
+  }
+
+  void GridLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 4, 4, "grid X Y Z");
+    if (level_.hasGrid) Refuse(n, "the grid is given twice");
+    if (!level_.cubes.empty()) Refuse(n, "the grid comes before the cubes");
+    for (int i = 0; i < 3; ++i) {
+      int v = Integer(n, t[1 + i]);
+      if (v < 1 || v > kMaxGridCells) Refuse(n, "a grid has 1 to 8 cells along each axis, got " + t[1 + i]);
+      level_.grid[i] = v;
+    }
+    level_.hasGrid = true;
+  }
+
+  void CameraLine(int n, const std::vector<std::string>& t) {
+    if (t.size() != 2 && t.size() != 6) Refuse(n, "expected \"camera SIZE [at X Y Z]\"");
+    level_.cameraSize = Number(n, t[1]);
+    if (level_.cameraSize <= 0) Refuse(n, "the camera's size must be above 0, got " + t[1]);
+    if (t.size() == 6) {
+      if (t[2] != "at") Refuse(n, "unknown key " + Quoted(t[2]));
+      level_.cameraAt = std::array<double, 3>{Number(n, t[3]), Number(n, t[4]), Number(n, t[5])};
+    }
+  }
+
+  std::array<int, 3> Cell(int n, const std::vector<std::string>& t, std::size_t from) {
+    if (!level_.hasGrid) Refuse(n, "the grid (\"grid X Y Z\") comes before anything placed on it");
+    std::array<int, 3> c{};
+    for (int i = 0; i < 3; ++i) c[i] = Integer(n, t[from + i]);
+    for (int i = 0; i < 3; ++i)
+      if (c[i] < 0 || c[i] >= level_.grid[i])
+        Refuse(n, "cell " + t[from] + " " + t[from + 1] + " " + t[from + 2] + " is outside the grid " +
+                      std::to_string(level_.grid[0]) + " x " + std::to_string(level_.grid[1]) + " x " +
+                      std::to_string(level_.grid[2]));
+    return c;
+  }
+
+  int CubeNamed(int n, const std::string& name) {
+    for (std::size_t i = 0; i < level_.cubes.size(); ++i)
+      if (level_.cubes[i].name == name) return static_cast<int>(i);
+    Refuse(n, "no cube " + Quoted(name));
+  }
+
+  void CubeLine(int n, const std::vector<std::string>& t) {
+    if (t.size() < 5) Refuse(n, "expected \"cube NAME X Y Z [in HEAD] [fixed] [one-side]\"");
+    Cube c;
+    c.line = n;
+    c.name = t[1];
+    if (!IsName(c.name)) Refuse(n, "a cube name has letters, digits and underscores only, got " + Quoted(c.name));
+    if (c.name == "Level" || c.name == "Staging") Refuse(n, "the name " + Quoted(c.name) + " is taken");
+    for (const Cube& other : level_.cubes)
+      if (other.name == c.name) Refuse(n, "cube " + Quoted(c.name) + " is declared twice (first at line " +
+                                              std::to_string(other.line) + ")");
+    c.cell = Cell(n, t, 2);
+    for (const Cube& other : level_.cubes)
+      if (other.cell == c.cell) Refuse(n, "cube " + Quoted(other.name) + " already stands on that cell");
+    for (std::size_t i = 5; i < t.size(); ++i) {
+      if (t[i] == "fixed") {
+        c.fixed = true;
+      } else if (t[i] == "one-side") {
+        c.oneSide = true;
+      } else if (t[i] == "in") {
+        if (i + 1 >= t.size()) Refuse(n, "expected a cube's name after \"in\"");
+        int head = CubeNamed(n, t[++i]);
+        if (level_.cubes[head].parent >= 0)
+          Refuse(n, "cube " + Quoted(t[i]) + " is itself in a family: a family has one head");
+        if (!level_.cubes[head].marks.empty())
+          Refuse(n, "cube " + Quoted(t[i]) + " has marks: a family head carries none (turning it turns its family)");
+        c.parent = head;
+        level_.cubes[head].isHead = true;
+      } else {
+        Refuse(n, "unknown key " + Quoted(t[i]));
+      }
+    }
+    level_.cubes.push_back(std::move(c));
+  }
+
+  void SideLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 4, 4, "side CUBE FACE SHAPE");
+    Cube& c = level_.cubes[CubeNamed(n, t[1])];
+    int face = FaceIndex(n, t[2]);
+    if (!c.shapes[face].empty()) Refuse(n, "side " + t[2] + " of cube " + Quoted(c.name) + " already has a shape");
+    c.shapes[face] = Shape(n, t[3]);
+  }
+
+  Cube& MarkedCube(int n, const std::string& name) {
+    Cube& c = level_.cubes[CubeNamed(n, name)];
+    if (c.isHead) Refuse(n, "cube " + Quoted(name) + " heads a family: its members carry the marks");
+    if (c.marks.empty()) c.firstMarkLine = n;
+    return c;
+  }
+
+  void SignLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 6, 6, "sign CUBE TYPE X Y Z");
+    Cube& c = MarkedCube(n, t[1]);
+    std::string type = EnumWord(n, t[2], "sign", {"SPHERE", "CUBE", "TRIANGLE"});
+    std::array<int, 3> corner{};
+    for (int i = 0; i < 3; ++i) {
+      corner[i] = Integer(n, t[3 + i]);
+      if (corner[i] != -1 && corner[i] != 1) Refuse(n, "a corner is given as -1 or 1 along each axis, got " + t[3 + i]);
+    }
+    std::string prefab = type == "SPHERE" ? "CornerSignSphere" : type == "CUBE" ? "CornerSignCube" : "CornerSignTriangle";
+    std::string name = "Sign_" + std::string(corner[0] < 0 ? "L" : "R") + (corner[1] < 0 ? "B" : "T") +
+                       (corner[2] < 0 ? "F" : "K");
+    for (const json& m : c.marks)
+      if (m.value("name", "") == name) Refuse(n, "that corner of cube " + Quoted(c.name) + " already has a sign");
+    json node = json::object();
+    node["prefab"] = prefab;
+    node["name"] = name;
+    node["position"] = Vec(corner[0] * kSideOffset, corner[1] * kSideOffset, corner[2] * kSideOffset);
+    c.marks.push_back(std::move(node));
+  }
+
+  void PillarLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 3, 3, "pillar CUBE TYPE");
+    Cube& c = MarkedCube(n, t[1]);
+    std::string type = EnumWord(n, t[2], "pillar", {"LEFT", "RIGHT", "FRONT"});
+    json node = json::object();
+    node["name"] = "Pillar_" + type;
+    node["components"] = json::array({json{{"type", "PillarScript"}, {"fields", json{{"pillarType", type}}}}});
+    c.marks.push_back(std::move(node));
+  }
+
+  void ConnectorLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 4, 5, "connector CUBE FACE TYPE [corner]");
+    Cube& c = MarkedCube(n, t[1]);
+    int face = FaceIndex(n, t[2]);
+    std::string type = EnumWord(n, t[3], "connector", {"SPHERE", "CUBE", "TRIANGLE", "PLUS"});
+    bool corner = false;
+    if (t.size() == 5) {
+      if (t[4] != "corner") Refuse(n, "unknown key " + Quoted(t[4]));
+      corner = true;
+    }
+    const Face& f = kFaces[face];
+    std::string name = std::string("Connector_") + f.sideNode;
+    for (const json& m : c.marks)
+      if (m.value("name", "") == name) Refuse(n, "side " + t[2] + " of cube " + Quoted(c.name) + " already has a connector");
+    json node = json::object();
+    node["prefab"] = corner ? "PairConnectorCorner" : "PairConnector";
+    node["name"] = name;
+    node["position"] = Vec(f.normal * static_cast<float>(kSideOffset));
+    node["rotation"] = Vec(f.connectorEuler);
+    node["overrides"] = json{{":PairConnectorScript.pairType", type}};
+    c.marks.push_back(std::move(node));
+  }
+
+  void GroupLine(int n, const std::vector<std::string>& t) {
+    if (t.size() < 5) Refuse(n, "expected \"group NAME X Y Z [page N] [small] [shade SHADE]\"");
+    Group g;
+    g.line = n;
+    g.name = t[1];
+    if (!IsName(g.name)) Refuse(n, "a group name has letters, digits and underscores only, got " + Quoted(g.name));
+    for (const Group& other : level_.groups)
+      if (other.name == g.name) Refuse(n, "group " + Quoted(g.name) + " is declared twice (first at line " +
+                                              std::to_string(other.line) + ")");
+    for (int i = 0; i < 3; ++i) g.at[i] = Number(n, t[2 + i]);
+    for (std::size_t i = 5; i < t.size(); ++i) {
+      if (t[i] == "small") {
+        g.small = true;
+      } else if (t[i] == "page") {
+        if (i + 1 >= t.size()) Refuse(n, "expected a page number after \"page\"");
+        g.page = Integer(n, t[++i]);
+        if (g.page < 0 || g.page > kMaxPages) Refuse(n, "a staging page is numbered 0 to 16, got " + t[i]);
+        int highest = -1;
+        // A group that names no page stands on page 0.
+        for (const Group& other : level_.groups) highest = std::max(highest, std::max(other.page, 0));
+        if (g.page > highest + 1)
+          Refuse(n, "page " + t[i] + " comes before page " + std::to_string(highest + 1) + " has a group");
+      } else if (t[i] == "shade") {
+        if (i + 1 >= t.size()) Refuse(n, "expected a shade after \"shade\"");
+        g.shade = EnumWord(n, t[++i], "shade", {"DEFAULT", "LIGHT", "DARK", "VERY_DARK"});
+      } else {
+        Refuse(n, "unknown key " + Quoted(t[i]));
+      }
+    }
+    level_.groups.push_back(std::move(g));
+  }
+
+  void BlockLine(int n, const std::vector<std::string>& t) {
+    if (t.size() != 6 && t.size() != 8) Refuse(n, "expected \"block X Y Z FACE SHAPE [pillar TYPE]\"");
+    if (level_.groups.empty()) Refuse(n, "a block belongs to a group: \"group NAME X Y Z\" comes first");
+    Block b;
+    b.line = n;
+    b.cell = Cell(n, t, 1);
+    b.face = FaceIndex(n, t[4]);
+    if (!kFaces[b.face].visible) Refuse(n, "a block lands on a side the camera sees (left, right or top), not " + t[4]);
+    b.shape = Shape(n, t[5]);
+    if (t.size() == 8) {
+      if (t[6] != "pillar") Refuse(n, "unknown key " + Quoted(t[6]));
+      b.pillar = EnumWord(n, t[7], "pillar", {"LEFT", "RIGHT", "FRONT"});
+    }
+    for (std::size_t i = 0; i < level_.cubes.size(); ++i)
+      if (level_.cubes[i].cell == b.cell) b.cube = static_cast<int>(i);
+    if (b.cube < 0) Refuse(n, "no cube stands on cell " + t[1] + " " + t[2] + " " + t[3]);
+    for (const Group& g : level_.groups)
+      for (const Block& other : g.blocks)
+        if (other.cube == b.cube && other.face == b.face)
+          Refuse(n, "a block is already shaped for side " + t[4] + " of cube " + Quoted(level_.cubes[b.cube].name) +
+                        " (line " + std::to_string(other.line) + ")");
+    level_.groups.back().blocks.push_back(std::move(b));
+  }
+
+  Level& level_;
+};
+
+// --- checks across lines ---
+
+// The layout turned a quarter turn about the grid's centre.
+Layout QuarterTurn(const Layout& in) {
+  Layout out(in.size(), 0);
+  const int n = ColliderGrid::kSide;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) out[ColliderGrid::Index(c, n - 1 - r)] = in[ColliderGrid::Index(r, c)];
+  return out;
+}
+
+bool Disjoint(const Layout& a, const Layout& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != 0 && b[i] != 0) return false;
+  return true;
+}
+
+Layout LayoutOf(const std::string& shape) {
+  auto layout = ColliderGrid::ShapeLayout(shape);
+  return layout ? *layout : Layout(ColliderGrid::kCellCount, 0);
+}
+
+// A block fits a side that carries a shape whose cells its own cells do not meet, in one of the four
+// quarter turns a cube's turns can give the side.
+void CheckBlocksFit(const Level& level) {
+  std::vector<std::array<Layout, 4>> sides;
+  for (const Cube& c : level.cubes)
+    for (const std::string& shape : c.shapes) {
+      if (shape.empty()) continue;
+      std::array<Layout, 4> turns;
+      turns[0] = LayoutOf(shape);
+      for (int k = 1; k < 4; ++k) turns[k] = QuarterTurn(turns[k - 1]);
+      sides.push_back(std::move(turns));
+    }
+  for (const Group& g : level.groups)
+    for (const Block& b : g.blocks) {
+      const Layout own = LayoutOf(InForm(b.shape));
+      bool fits = false;
+      for (const auto& turns : sides)
+        for (const Layout& side : turns) fits = fits || Disjoint(own, side);
+      if (!fits) Refuse(b.line, "block " + Quoted(b.shape) + " fits no side of the level");
+    }
+}
+
+// --- writing ---
+
+json Component(const std::string& type, json fields = json()) {
+  json c = json::object();
+  c["type"] = type;
+  if (!fields.is_null() && !fields.empty()) c["fields"] = std::move(fields);
+  return c;
+}
+
+json Ref(const std::string& kind, const std::string& target) { return json{{kind, target}}; }
+
+// The collider base of a shape piece: the prefab's cells, each switched off where `layout` says 0.
+json CollidersBaseFor(const std::string& shape) {
+  const Layout layout = LayoutOf(shape);
+  json overrides = json::object();
+  for (int i = 0; i < ColliderGrid::kCellCount; ++i)
+    if (layout[i] == 0) overrides[ColliderGrid::CellName(i)] = json{{"active", false}};
+  json base = json::object();
+  base["prefab"] = "CollidersBase";
+  if (!overrides.empty()) base["overrides"] = std::move(overrides);
+  return base;
+}
+
+// A cube side's shape: the mesh on the side, 0.125 in front of it, with its collider base.
+json SideShapeNode(const std::string& shape) {
+  json node = json::object();
+  node["name"] = "Shape";
+  node["tag"] = "MiniCubeOnBox";
+  node["position"] = Vec(kStandOff, 0, 0);
+  // The shape's top (+y) faces out of the side (the side's local x).
+  node["rotation"] = Vec(0, 0, -90);
+  node["scale"] = Vec(kShapeScale, 1, kShapeScale);
+  node["components"] = json::array(
+      {Component("MiniCubeOnBoxScript", json{{"meshType", shape}, {"isMeshFromSelector", true}, {"meshName", shape}}),
+       Component("MeshFilter", json{{"mesh", std::string("Models/Shapes/") + shape}}),
+       Component("MeshRenderer", json{{"materials", json::array({"Level/Block"})}})});
+  node["children"] = json::array({CollidersBaseFor(shape)});
+  return node;
+}
+
+engine::Vec3 CubeWorld(const Cube& c) {
+  return {static_cast<float>(c.cell[0] * kCubeStep), static_cast<float>(c.cell[1] * kCubeStep),
+          static_cast<float>(c.cell[2] * kCubeStep)};
+}
+
+std::string CubePath(const Level& level, const Cube& c) {
+  if (c.parent < 0) return "Level/" + c.name;
+  return "Level/" + level.cubes[c.parent].name + "/Arm" + c.name + "/" + c.name;
+}
+
+json CubeNode(const Level& level, const Cube& c) {
+  json node = json::object();
+  node["prefab"] = "Kostka";
+  node["name"] = c.name;
+  engine::Vec3 at = CubeWorld(c);
+  if (c.parent >= 0) at -= CubeWorld(level.cubes[c.parent]);
+  node["position"] = Vec(at);
+  json overrides = json::object();
+  json script = json::object();
+  // A family member turns its arm (which holds it and its marks); a plain cube with marks turns its
+  // own root, so that the marks turn with it.
+  if (c.parent >= 0) script["rotateTrans"] = Ref("node", "Level/" + level.cubes[c.parent].name + "/Arm" + c.name);
+  else if (!c.marks.empty()) script["rotateTrans"] = Ref("node", CubePath(level, c));
+  if (c.isHead) script["isSuperParent"] = true;
+  if (c.fixed) script["disableRotation"] = true;
+  if (c.oneSide) script["isOneSide"] = true;
+  if (!script.empty()) overrides[""] = json{{"KostkaScript", script}};
+  for (int f = 0; f < kFaceCount; ++f) {
+    if (c.shapes[f].empty()) continue;
+    overrides[std::string("Rotator/") + kFaces[f].sideNode + "/MiniCubes"] =
+        json{{"children", json::array({SideShapeNode(c.shapes[f])})}};
+  }
+  if (!overrides.empty()) node["overrides"] = std::move(overrides);
+  json children = json::array();
+  if (!c.marks.empty()) {
+    // Marks / Corners / <corner> / Sign: a cube sign's fourth ancestor is its cube.
+    json corners = json::array(), others = json::array();
+    for (const json& m : c.marks) (m.value("prefab", "").rfind("CornerSign", 0) == 0 ? corners : others).push_back(m);
+    json marks = json::object();
+    marks["name"] = "Marks";
+    if (!corners.empty()) others.insert(others.begin(), json{{"name", "Corners"}, {"children", corners}});
+    marks["children"] = std::move(others);
+    children.push_back(std::move(marks));
+  }
+  for (const Cube& member : level.cubes) {
+    if (member.parent < 0 || level.cubes[member.parent].name != c.name) continue;
+    children.push_back(json{{"name", "Arm" + member.name}, {"children", json::array({CubeNode(level, member)})}});
+  }
+  if (!children.empty()) node["children"] = std::move(children);
+  return node;
+}
+
+// The block groups. Every block group component and field is named here and nowhere else, so that
+// this is the one place to adjust when the block components land.
+//
+//   <group>              NadKlocekScript (isSmaller, shadeType), at its staging place, scale 0.8 when small
+//     FingerSnapTarget   FingerSnapTargetScript: the anchor held above the finger
+//     Klocek_<i>         KlocekScript (pillarType); forward axis into its side
+//       Shape            tag "MiniKlocek", MiniKlocekScript (meshType, meshName: the "_in" form),
+//                        MeshFilter, MeshRenderer; lies as the side's shape does once the block rests
+//         CollidersBase  the shape's "_in" layout
+//       Click            tag "KlocekClick", BoxCollider, KlocekClickScript
+//
+// The blocks keep the places relative to each other that their cells give, so the group lands on
+// all of its sides at once.
+json GroupNode(const Level& level, const Group& g) {
+  json group = json::object();
+  group["name"] = g.name;
+  group["position"] = Vec(g.at[0], g.at[1], g.at[2]);
+  // A small group stands at the reduced size in the staging area and grows to full size when grabbed.
+  if (g.small) group["scale"] = Num(kSmallScale);
+  json fields = json::object();
+  if (g.small) fields["isSmaller"] = true;
+  if (g.shade != "DEFAULT") fields["shadeType"] = g.shade;
+  group["components"] = json::array({Component("NadKlocekScript", fields)});
+  json children = json::array({json{{"name", "FingerSnapTarget"}, {"components", json::array({Component("FingerSnapTargetScript")})}}});
+
+  auto restingPlace = [&](const Block& b) {
+    const Face& f = kFaces[b.face];
+    return CubeWorld(level.cubes[b.cube]) + f.normal * static_cast<float>(kSideOffset + kStandOff);
+  };
+  const engine::Vec3 first = restingPlace(g.blocks.front());
+  // The shape lies as a side's shape does: the block turns the side's frame so that its forward axis
+  // points into the side, and the shape takes the rest of the side shape's turn.
+  const engine::Quat intoSide = engine::Euler(0, -90, 0);
+  const engine::Quat shapeInBlock = engine::Mul(engine::Euler(0, 90, 0), engine::Euler(0, 0, -90));
+  int index = 0;
+  for (const Block& b : g.blocks) {
+    const Face& f = kFaces[b.face];
+    json block = json::object();
+    block["name"] = "Klocek_" + std::to_string(++index);
+    block["position"] = Vec(restingPlace(b) - first);
+    block["quaternion"] = QuatJson(engine::Mul(engine::Euler(f.euler), intoSide));
+    json klocek = json::object();
+    if (!b.pillar.empty()) klocek["pillarType"] = b.pillar;
+    block["components"] = json::array({Component("KlocekScript", klocek)});
+
+    const std::string inForm = InForm(b.shape);
+    json shape = json::object();
+    shape["name"] = "Shape";
+    shape["tag"] = "MiniKlocek";
+    shape["quaternion"] = QuatJson(shapeInBlock);
+    shape["scale"] = Vec(kShapeScale, 1, kShapeScale);
+    shape["components"] = json::array(
+        {Component("MiniKlocekScript", json{{"meshName", inForm}, {"meshType", b.shape}}),
+         Component("MeshFilter", json{{"mesh", "Models/Shapes/" + inForm}}),
+         Component("MeshRenderer", json{{"materials", json::array({"Level/Block"})}})});
+    shape["children"] = json::array({CollidersBaseFor(inForm)});
+    json click = json::object();
+    click["name"] = "Click";
+    click["tag"] = "KlocekClick";
+    click["components"] = json::array({Component("BoxCollider", json{{"size", Vec(3, 3, 0.3)}}), Component("KlocekClickScript")});
+    block["children"] = json::array({shape, click});
+    children.push_back(std::move(block));
+  }
+  group["children"] = std::move(children);
+  return group;
+}
+
+bool HasPages(const Level& level) {
+  for (const Group& g : level.groups)
+    if (g.page >= 0) return true;
+  return false;
+}
+
+// The staging area: the groups, or, when any group names a page, a StagingContainer whose pages
+// (StagingPage, index = position) hold them; page 0 is shown at the origin, every other page waits
+// at its hidden place, so its groups' recorded places are 20 along each axis from where they show.
+json StagingNode(const Level& level) {
+  json staging = json::object();
+  staging["name"] = "Staging";
+  if (!HasPages(level)) {
+    json groups = json::array();
+    for (const Group& g : level.groups) groups.push_back(GroupNode(level, g));
+    staging["children"] = std::move(groups);
+    return staging;
+  }
+  int pages = 0;
+  for (const Group& g : level.groups) pages = std::max(pages, std::max(g.page, 0) + 1);
+  staging["components"] = json::array({Component("StagingContainer")});
+  json children = json::array();
+  for (int p = 0; p < pages; ++p) {
+    json page = json::object();
+    page["name"] = "Page_" + std::to_string(p);
+    if (p > 0) page["position"] = Vec(kHiddenPageOffset, kHiddenPageOffset, kHiddenPageOffset);
+    page["components"] = json::array({Component("StagingPage", json{{"index", p}})});
+    json groups = json::array();
+    for (const Group& g : level.groups)
+      if (std::max(g.page, 0) == p) groups.push_back(GroupNode(level, g));
+    page["children"] = std::move(groups);
+    children.push_back(std::move(page));
+  }
+  staging["children"] = std::move(children);
+  return staging;
+}
+
+json SceneOf(const Level& level) {
+  std::array<double, 3> centre{};
+  if (level.cameraAt) {
+    centre = *level.cameraAt;
+  } else {
+    for (int i = 0; i < 3; ++i) centre[i] = (level.grid[i] - 1) * kCubeStep / 2;
+  }
+  auto around = [&](const std::array<double, 3>& offset) {
+    return Vec(centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]);
+  };
+  json nodes = json::array();
+  nodes.push_back(json{{"name", "Main Camera"},
+                       {"tag", "MainCamera"},
+                       {"position", around(kCameraOffset)},
+                       {"rotation", json::array({26.671, 45, 0})},
+                       {"components", json::array({Component("Camera", json{{"orthographic", true},
+                                                                            {"orthographicSize", Num(level.cameraSize)},
+                                                                            {"nearClipPlane", 0.3},
+                                                                            {"farClipPlane", 100},
+                                                                            {"backgroundColor", json::array({0.17, 0.13, 0.25, 1})}})})}});
+  nodes.push_back(json{{"name", "Directional Light"},
+                       {"rotation", json::array({50, -30, 0})},
+                       {"components", json::array({Component("Light", json{{"type", "Directional"},
+                                                                           {"color", json::array({1, 0.96, 0.92, 1})},
+                                                                           {"intensity", 1},
+                                                                           {"shadows", "Soft"},
+                                                                           {"shadowStrength", 0.6}})})}});
+  nodes.push_back(json{{"name", "Fill Light"},
+                       {"position", around(kFillLightOffset)},
+                       {"components", json::array({Component("Light", json{{"type", "Point"},
+                                                                           {"color", json::array({0.75, 0.7, 1, 1})},
+                                                                           {"intensity", 1.1},
+                                                                           {"range", 30}})})}});
+  json manager = json::object();
+  if (level.framerateCap) manager["dynamicFramerateCap"] = true;
+  nodes.push_back(json{{"name", "GameManager"}, {"components", json::array({Component("GameManagerScript", manager)})}});
+  nodes.push_back(json{{"name", "TouchManager"}, {"components", json::array({Component("TouchManager")})}});
+  nodes.push_back(json{{"name", "AssetsHolder"},
+                       {"components", json::array({Component("AssetsHolder", json{
+                                                                     {"outerShellConnectorTemplate", Ref("prefab", "ConnectionBar")},
+                                                                     {"arrowsHelperGroupTemplate", Ref("prefab", "ArrowsHelperGroup")},
+                                                                     {"touchHighlightSpriteTemplate", Ref("prefab", "TouchHighlight")},
+                                                                     {"kostkaBlinkTemplate", Ref("prefab", "KostkaBlink")},
+                                                                     {"revertKlocekButtonTemplate", Ref("prefab", "RevertKlocekButton")},
+                                                                     {"levelBGMaterial", "Level/Background"},
+                                                                     {"levelKlockiMaterial", "Level/Block"},
+                                                                     {"innerCubeMaterial0", "Level/InnerCube"}})})}});
+  nodes.push_back(json{{"name", "ChordUtil"}, {"components", json::array({Component("ChordUtil")})}});
+  nodes.push_back(json{{"name", "Background"},
+                       {"tag", "BG"},
+                       {"position", around(kBackgroundOffset)},
+                       {"rotation", json::array({26.671, 45, 0})},
+                       {"scale", 80},
+                       {"components", json::array({Component("MeshFilter", json{{"mesh", "Models/Quad"}}),
+                                                   Component("MeshRenderer", json{{"materials", json::array({"Level/Background"})}})})}});
+  json cubes = json::array();
+  for (const Cube& c : level.cubes)
+    if (c.parent < 0) cubes.push_back(CubeNode(level, c));
+  nodes.push_back(json{{"name", "Level"}, {"children", cubes}});
+  if (!level.groups.empty()) nodes.push_back(StagingNode(level));
+  json scene = json::object();
+  scene["format"] = 1;
+  scene["name"] = level.name;
+  scene["nodes"] = std::move(nodes);
+  return scene;
+}
+
+// --- printing: one line for what fits in kLineWidth, members on their own lines otherwise ---
+
+constexpr std::size_t kLineWidth = 110;
+
+std::string Compact(const json& j) {
+  if (j.is_object()) {
+    std::string s = "{";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      s += (first ? "" : ", ") + json(it.key()).dump() + ": " + Compact(it.value());
+      first = false;
+    }
+    return s + "}";
+  }
+  if (j.is_array()) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < j.size(); ++i) s += (i ? ", " : "") + Compact(j[i]);
+    return s + "]";
+  }
+  return j.dump();
+}
+
+void Print(const json& j, std::size_t indent, std::size_t used, std::string& out) {
+  std::string flat = Compact(j);
+  if (!j.is_structured() || j.empty() || indent + used + flat.size() <= kLineWidth) {
+    out += flat;
+    return;
+  }
+  const std::string pad(indent + 2, ' ');
+  const bool object = j.is_object();
+  out += object ? "{\n" : "[\n";
+  std::size_t i = 0;
+  for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+    out += pad;
+    std::size_t keyWidth = 0;
+    if (object) {
+      std::string key = json(it.key()).dump() + ": ";
+      out += key;
+      keyWidth = key.size();
+    }
+    Print(it.value(), indent + 2, keyWidth + 1, out);
+    out += i + 1 < j.size() ? ",\n" : "\n";
+  }
+  out += std::string(indent, ' ') + (object ? "}" : "]");
+}
+
+}  // namespace
+
+BuildResult BuildLevel(std::string_view text, const std::string& label, const std::string& expectedName) {
+  BuildResult result;
+  Level level;
+  int lineNumber = 0;
+  try {
+    Reader reader(level);
+    std::size_t pos = 0;
+    int nameLine = 0;
+    while (pos <= text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      ++lineNumber;
+      std::vector<std::string> tokens = Tokens(text.substr(pos, end - pos));
+      if (!tokens.empty()) {
+        reader.Line(lineNumber, tokens);
+        if (tokens[0] == "level") nameLine = lineNumber;
+      }
+      pos = end + 1;
+    }
+    if (level.name.empty()) Refuse(0, "no \"level NAME\" line");
+    if (!expectedName.empty() && level.name != expectedName)
+      Refuse(nameLine, "the level is named " + Quoted(level.name) + " but its file is named " + Quoted(expectedName));
+    if (!level.hasGrid) Refuse(0, "no \"grid X Y Z\" line");
+    if (level.cubes.empty()) Refuse(0, "no cube");
+    for (const Group& g : level.groups)
+      if (g.blocks.empty()) Refuse(g.line, "group " + Quoted(g.name) + " has no block");
+    CheckBlocksFit(level);
+  } catch (const Refusal& r) {
+    result.error = label + (r.line > 0 ? ":" + std::to_string(r.line) : std::string()) + ": " + r.message;
+    return result;
+  }
+  result.name = level.name;
+  result.hasBlocks = !level.groups.empty();
+  if (result.hasBlocks) {
+    result.blockTypes = {"NadKlocekScript", "FingerSnapTargetScript", "KlocekScript", "KlocekClickScript",
+                         "MiniKlocekScript"};
+    if (HasPages(level)) result.blockTypes.insert(result.blockTypes.end(), {"StagingContainer", "StagingPage"});
+  }
+  Print(SceneOf(level), 0, 0, result.scene);
+  result.scene += "\n";
+  result.ok = true;
+  return result;
+}
+
+}  // namespace levelbuild

@@ -276,6 +276,73 @@ TEST(DesktopRender, BloomIntensityDrivesTheGlow) {
   EXPECT_NEAR(glowBeside(20, false, 1, true), background, 2);
 }
 
+// A software rasteriser runs the glow pyramid on the CPU and draws it as a grid of 16-pixel
+// cells, or through the composite pass when one runs; either way it is the GL pyramid's glow.
+// Quality 0 without the cuts builds the GL pyramid from the same quarter size. The glowing thing
+// is an orange rectangle of half brightness over a low threshold, off the middle of the screen,
+// its edges on whole 4 x 4 blocks so that both ways of scaling the image down see the same
+// pixels. Along its row and column, the CPU pyramid drawn by the composite pass matches the GL
+// one channel by channel, and the grid matches it a cell away from the rectangle (nearer, the
+// grid's cells carry the glow over the rectangle out into the dark).
+TEST(DesktopRender, SoftwareGlowMatchesTheGlPyramid) {
+  const int w = 640, h = 360;
+  Stage stage(w, h);
+  Node* eye = stage.camera->GetNode();
+  const float pixel = 2.0f * stage.camera->orthographicSize / h;  // world units
+  const Vec3 place = eye->Right() * (40 * pixel) + eye->Up() * (44 * pixel);
+  MeshRenderer* glow = stage.AddMesh("Quad", place, Color(0.5f, 0.3f, 0.1f), "Glow", Color::Black(), "Unlit");
+  glow->GetNode()->SetRotation(eye->Rotation());
+  glow->GetNode()->SetLocalScale({64 * pixel, 48 * pixel, 1});
+  auto* profile = eye->AddComponent<PostProcessProfile>();
+  profile->SetBloomIntensity(20);
+  profile->bloom.threshold = 0.3f;
+  stage.world.Step(1.0f / 30.0f);
+  auto renderer = MakeRenderer(w, h);
+  ASSERT_NE(renderer, nullptr);
+  if (!renderer->Renderer().SoftwareRasterizer()) GTEST_SKIP() << "the glow runs on the CPU only in software";
+  auto render = [&](int quality, bool cuts, bool composite, bool bloom = true) {
+    stage.world.GetTime().qualityLevel = quality;
+    profile->bloom.enabled = bloom;
+    profile->colorGrading.enabled = composite;  // neutral grading: only asks for a composite pass
+    renderer->Renderer().SetCutsForSoftware(cuts);
+    return renderer->Render(stage.world);
+  };
+  const ImageRgba plain = render(0, false, false, false);
+  const ImageRgba gl = render(0, false, true);
+  const ImageRgba cpu = render(1, true, true);
+  const ImageRgba grid = render(1, true, false);
+
+  const Rgb background = ToRgb(Color(0.1f, 0.1f, 0.1f));
+  auto beside = [&](Vec2 p, int margin) {  // nothing but background within `margin` pixels
+    for (int dy = -margin; dy <= margin; ++dy) {
+      for (int dx = -margin; dx <= margin; ++dx) {
+        if (Distance(At(plain, p + Vec2(dx, dy)), background) > 0) return false;
+      }
+    }
+    return true;
+  };
+  struct Worst {
+    int distance = 0;
+    Vec2 at;
+    void Take(int d, Vec2 p) {
+      if (d > distance) *this = {d, p};
+    }
+  } worstCpu, worstGrid;
+  int glowing = 0;
+  const Vec2 centre = stage.ScreenPoint(place);
+  for (int i = 0; i < w; i += 2) {
+    for (const Vec2 p : {Vec2(static_cast<float>(i), centre.y), Vec2(centre.x, static_cast<float>(i * h / w))}) {
+      if (!beside(p, 1)) continue;
+      glowing += At(gl, p).Luma() > background.Luma() + 10;
+      worstCpu.Take(Distance(At(cpu, p), At(gl, p)), p);
+      if (beside(p, 24)) worstGrid.Take(Distance(At(grid, p), At(cpu, p)), p);
+    }
+  }
+  EXPECT_GT(glowing, 40);  // the points compared do glow
+  EXPECT_LE(worstCpu.distance, 5) << "at " << worstCpu.at.x << "," << worstCpu.at.y;
+  EXPECT_LE(worstGrid.distance, 6) << "at " << worstGrid.at.x << "," << worstGrid.at.y;
+}
+
 // Interface images are laid out from the bottom-left of the screen, drawn over the scene with
 // their alpha; text labels put ink in their rectangle.
 TEST(DesktopRender, InterfaceDrawsOnTop) {

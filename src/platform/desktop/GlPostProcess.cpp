@@ -8,15 +8,28 @@ namespace desktop {
 
 using engine::Color;
 
+namespace {
+
+// An added colour below half a step of an 8-bit target changes no pixel.
+constexpr float kInvisible = 0.5f / 255.0f;
+// The software glow grid's cell in pixels: a multiple of the rasteriser's 4 x 4 blocks, so that
+// only the cells' diagonals cut through blocks.
+constexpr int kGridCell = 16;
+
+}  // namespace
+
 GlPostProcess::~GlPostProcess() {
-  for (GLuint p : {prefilter_.id, down_.id, up_.id, bloomAdd_.id}) {
+  for (GLuint p : {prefilter_.id, down_.id, up_.id, bloomAdd_.id, grid_.id}) {
     if (p) gl.DeleteProgram(p);
   }
   for (auto& [key, c] : compositePrograms_) {
     if (c.id) gl.DeleteProgram(c.id);
   }
   EnsureBloomTargets(0, 0, 0, 0);
-  ReleaseRenderTarget(gridTarget_);
+  ReleaseRenderTarget(readTarget_);
+  if (gridVao_) gl.DeleteVertexArrays(1, &gridVao_);
+  if (gridVbo_) gl.DeleteBuffers(1, &gridVbo_);
+  if (gridIbo_) gl.DeleteBuffers(1, &gridIbo_);
 }
 
 bool GlPostProcess::Init(std::string& error) {
@@ -33,6 +46,21 @@ bool GlPostProcess::Init(std::string& error) {
   for (const auto& p : programs) {
     if (!BuildProgram(context_.Es(), p.label, shaders::kFullScreenVertex, p.fs, *p.out, error)) return false;
   }
+  if (!BuildProgram(context_.Es(), "glow grid", shaders::kGlowGridVertex, shaders::kGlowGridFragment, grid_, error)) {
+    return false;
+  }
+  gl.GenVertexArrays(1, &gridVao_);
+  gl.GenBuffers(1, &gridVbo_);
+  gl.GenBuffers(1, &gridIbo_);
+  gl.BindVertexArray(gridVao_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, gridVbo_);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIbo_);
+  const GLsizei stride = 5 * sizeof(float);
+  gl.EnableVertexAttribArray(kAttribPosition);
+  gl.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  gl.EnableVertexAttribArray(kAttribColor);
+  gl.VertexAttribPointer(kAttribColor, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+  gl.BindVertexArray(0);
   return true;
 }
 
@@ -61,12 +89,16 @@ void GlPostProcess::RunBloom(const RenderFrame& f, GLuint source) {
   // Pyramid depth from the image size and the diffusion: wider glow for larger diffusion.
   const float logSize = std::log2(static_cast<float>(std::max(w0, h0))) + std::min(s.diffusion, 10.0f) - 10.0f;
   const int levels = std::clamp(static_cast<int>(std::floor(logSize)), 1, 8);
-  EnsureBloomTargets(w0, h0, levels, context_.Cut() ? 1 : shift);
   context_.Stats().bloomLevels = levels;
+  software_ = context_.Cut();
+  if (software_) {
+    RunSoftwareBloom(f, source, w0, h0, levels);
+    return;
+  }
+  EnsureBloomTargets(w0, h0, levels, shift);
 
   // Scale the image down with the framebuffer blit (the cheapest way to read the pixels): by
-  // halves, each step averaging 2 x 2; in software in one step, reading a quarter of them.
-  // Then keep only what is bright.
+  // halves, each step averaging 2 x 2. Then keep only what is bright.
   GLuint from = source;
   int fw = f.width, fh = f.height;
   for (const RenderTarget& step : bloomSteps_) {
@@ -78,8 +110,7 @@ void GlPostProcess::RunBloom(const RenderFrame& f, GLuint source) {
     fh = step.height;
   }
 
-  const float threshold = std::max(s.threshold, 0.0f);
-  const float knee = threshold * std::clamp(s.softKnee, 0.0f, 1.0f) + 1e-5f;
+  const GlowThreshold t = GlowThreshold::From(s.threshold, s.softKnee);
   gl.Disable(GL_BLEND);
   gl.Disable(GL_DEPTH_TEST);
   gl.Disable(GL_CULL_FACE);
@@ -87,7 +118,7 @@ void GlPostProcess::RunBloom(const RenderFrame& f, GLuint source) {
 
   gl.UseProgram(prefilter_.id);
   gl.Uniform1i(prefilter_.Uniform("uSource"), 0);
-  gl.Uniform4f(prefilter_.Uniform("uThreshold"), threshold, threshold - knee, 2.0f * knee, 0.25f / knee);
+  gl.Uniform4f(prefilter_.Uniform("uThreshold"), t.threshold, t.lower, t.twoKnee, t.quarterOverKnee);
   gl.BindFramebuffer(GL_FRAMEBUFFER, bloom_[0].fbo);
   gl.Viewport(0, 0, bloom_[0].width, bloom_[0].height);
   gl.BindTexture(GL_TEXTURE_2D, bloomSteps_.back().texture);
@@ -123,6 +154,49 @@ void GlPostProcess::RunBloom(const RenderFrame& f, GLuint source) {
   gl.Disable(GL_BLEND);
 }
 
+void GlPostProcess::RunSoftwareBloom(const RenderFrame& f, GLuint source, int width, int height, int levels) {
+  if (readTarget_.width != width || readTarget_.height != height || !readTarget_.fbo) {
+    ReleaseRenderTarget(readTarget_);
+    readTarget_ = MakeRenderTarget(width, height);
+  }
+  // One blit down from the frame, reading a quarter of its pixels; the read-back waits for the
+  // scene, which the frame's swap would wait for anyway.
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, readTarget_.fbo);
+  gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  readPixels_.resize(static_cast<std::size_t>(width) * height * 4);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readTarget_.fbo);
+  gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readPixels_.data());
+  const engine::BloomSettings& s = f.post.bloomSettings;
+  SoftwareGlow::Grid grid;
+  grid.frameWidth = f.width;
+  grid.frameHeight = f.height;
+  grid.cell = kGridCell;
+  glow_.Run(readPixels_.data(), width, height, levels, GlowThreshold::From(s.threshold, s.softKnee), grid);
+  glowUploaded_ = false;
+}
+
+GLuint GlPostProcess::GlowTexture() {
+  if (!software_) return bloom_.empty() ? textures_.White() : bloom_[0].texture;
+  if (!glowUploaded_) {
+    // The CPU's first level replaces the read-back image in the same texture.
+    const std::vector<float>& rgb = glow_.FirstLevel();
+    const std::size_t texels = rgb.size() / 4;
+    readPixels_.resize(texels * 4);
+    for (std::size_t i = 0; i < texels; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        readPixels_[i * 4 + c] = static_cast<std::uint8_t>(std::lround(rgb[i * 4 + c] * 255.0f));
+      }
+      readPixels_[i * 4 + 3] = 255;
+    }
+    gl.BindTexture(GL_TEXTURE_2D, readTarget_.texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, glow_.Width(), glow_.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  readPixels_.data());
+    glowUploaded_ = true;
+  }
+  return readTarget_.texture;
+}
+
 Color GlPostProcess::BloomColor(const RenderFrame& f) {
   // The intensity control is perceptual: 0 adds nothing, every +10 doubles (1 + glow).
   const float k = std::exp2(f.post.bloomSettings.intensity / 10.0f) - 1.0f;
@@ -131,7 +205,7 @@ Color GlPostProcess::BloomColor(const RenderFrame& f) {
 }
 
 void GlPostProcess::AddBloom(const RenderFrame& f, GLuint target) {
-  if (context_.Cut()) {
+  if (software_) {
     AddBloomGrid(f, target);
     return;
   }
@@ -153,56 +227,59 @@ void GlPostProcess::AddBloom(const RenderFrame& f, GLuint target) {
 
 void GlPostProcess::AddBloomGrid(const RenderFrame& f, GLuint target) {
   // In software, a full-size pass that samples a texture costs about a frame at 60 Hz, so the
-  // glow is read back at a sixteenth of the size and drawn as a grid of vertex-coloured quads
-  // (colour interpolation is almost free there); cells without glow are left out.
-  const int gw = std::max(2, f.width / 16), gh = std::max(2, f.height / 16);
-  if (gridTarget_.width != gw || gridTarget_.height != gh) {
-    ReleaseRenderTarget(gridTarget_);
-    gridTarget_ = MakeRenderTarget(gw, gh);
-  }
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, bloom_[0].fbo);
-  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, gridTarget_.fbo);
-  gl.BlitFramebuffer(0, 0, bloom_[0].width, bloom_[0].height, 0, 0, gw, gh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  gridPixels_.resize(static_cast<std::size_t>(gw) * gh * 4);
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, gridTarget_.fbo);
-  gl.ReadPixels(0, 0, gw, gh, GL_RGBA, GL_UNSIGNED_BYTE, gridPixels_.data());
-
+  // glow is drawn as a grid of vertex-coloured quads every 16 pixels (colour interpolation is
+  // cheap there); cells without glow are left out. The rasteriser pays more for the edges of
+  // small triangles than for the pixels inside, so the cells lie on its 4 x 4 blocks and share
+  // their vertices in one indexed draw.
+  const SoftwareGlow::Grid& shape = glow_.GridShape();
+  const int gw = shape.Columns(), gh = shape.Rows();
+  if (gw < 2 || gh < 2) return;
+  const std::vector<float>& glow = glow_.GridGlow();
   const Color k = BloomColor(f);
-  auto at = [&](int x, int y) {
-    const std::uint8_t* p = &gridPixels_[(static_cast<std::size_t>(y) * gw + x) * 4];
-    return Color(p[0] / 255.0f * k.r, p[1] / 255.0f * k.g, p[2] / 255.0f * k.b, 1.0f);
-  };
-  std::vector<FlatVertex>& vertices = flat_.Vertices();
-  flat_.Clear();
-  const float eps = 0.5f / 255.0f;
-  for (int y = 0; y + 1 < gh; ++y) {
-    for (int x = 0; x + 1 < gw; ++x) {
-      const Color c00 = at(x, y), c10 = at(x + 1, y), c01 = at(x, y + 1), c11 = at(x + 1, y + 1);
-      auto dark = [&](const Color& c) { return c.r < eps && c.g < eps && c.b < eps; };
-      if (dark(c00) && dark(c10) && dark(c01) && dark(c11)) continue;
-      // Texel centres span the screen edge to edge.
-      const float x0 = -1.0f + 2.0f * static_cast<float>(x) / static_cast<float>(gw - 1);
-      const float x1 = -1.0f + 2.0f * static_cast<float>(x + 1) / static_cast<float>(gw - 1);
-      const float y0 = -1.0f + 2.0f * static_cast<float>(y) / static_cast<float>(gh - 1);
-      const float y1 = -1.0f + 2.0f * static_cast<float>(y + 1) / static_cast<float>(gh - 1);
-      const FlatVertex a{x0, y0, 0, 0, 0, c00.r, c00.g, c00.b, 1}, b{x1, y0, 0, 0, 0, c10.r, c10.g, c10.b, 1},
-          c{x0, y1, 0, 0, 0, c01.r, c01.g, c01.b, 1}, d{x1, y1, 0, 0, 0, c11.r, c11.g, c11.b, 1};
-      vertices.insert(vertices.end(), {a, b, c, b, d, c});
+  const std::size_t count = static_cast<std::size_t>(gw) * gh;
+  gridVertices_.resize(count * 5);
+  gridLit_.resize(count);
+  const float toClipX = 2.0f / static_cast<float>(shape.frameWidth);
+  const float toClipY = 2.0f / static_cast<float>(shape.frameHeight);
+  for (int y = 0; y < gh; ++y) {
+    const float cy = static_cast<float>(shape.Y(y)) * toClipY - 1.0f;
+    for (int x = 0; x < gw; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * gw + x;
+      float* v = &gridVertices_[i * 5];
+      v[0] = static_cast<float>(shape.X(x)) * toClipX - 1.0f;
+      v[1] = cy;
+      v[2] = glow[i * 4] * k.r;
+      v[3] = glow[i * 4 + 1] * k.g;
+      v[4] = glow[i * 4 + 2] * k.b;
+      gridLit_[i] = v[2] >= kInvisible || v[3] >= kInvisible || v[4] >= kInvisible;
     }
   }
-  if (vertices.empty()) return;
+  gridIndices_.clear();
+  for (int y = 0; y + 1 < gh; ++y) {
+    for (int x = 0; x + 1 < gw; ++x) {
+      const auto i00 = static_cast<std::uint32_t>(y * gw + x), i10 = i00 + 1;
+      const auto i01 = i00 + static_cast<std::uint32_t>(gw), i11 = i01 + 1;
+      if (!gridLit_[i00] && !gridLit_[i10] && !gridLit_[i01] && !gridLit_[i11]) continue;
+      gridIndices_.insert(gridIndices_.end(), {i00, i10, i01, i10, i11, i01});
+    }
+  }
+  if (gridIndices_.empty()) return;
   gl.BindFramebuffer(GL_FRAMEBUFFER, target);
   gl.Viewport(0, 0, f.width, f.height);
   gl.Disable(GL_DEPTH_TEST);
   gl.Disable(GL_CULL_FACE);
   gl.Enable(GL_BLEND);
   gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-  flat_.Upload();
-  FlatBatch batch;
-  batch.mode = GL_TRIANGLES;
-  batch.count = static_cast<GLsizei>(vertices.size());
-  batch.texture = textures_.White();
-  flat_.Draw({batch}, Mat4(1.0f));
+  gl.UseProgram(grid_.id);
+  gl.BindVertexArray(gridVao_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, gridVbo_);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gridVertices_.size() * sizeof(float)), gridVertices_.data(),
+                GL_STREAM_DRAW);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gridIndices_.size() * sizeof(std::uint32_t)),
+                gridIndices_.data(), GL_STREAM_DRAW);
+  gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(gridIndices_.size()), GL_UNSIGNED_INT, nullptr);
+  ++context_.Stats().drawCalls;
+  gl.BindVertexArray(0);
   gl.Disable(GL_BLEND);
 }
 
@@ -212,7 +289,11 @@ int GlPostProcess::CompositeKey(const RenderFrame& f) {
   int key = 0;
   if (post.fxaa) key |= 1;
   if (effects && post.sharpen.enabled && post.sharpen.amount > 0.0f) key |= 2;
-  if (post.bloom) key |= kCompositeBloom;
+  if (post.bloom) {
+    // A glow whose strongest channel adds less than half an 8-bit step changes nothing.
+    const Color c = BloomColor(f);
+    if (std::max({c.r, c.g, c.b}) >= kInvisible) key |= kCompositeBloom;
+  }
   if (post.colorGrading.enabled) key |= 8;
   if (effects && (post.brightness.enabled || post.gammaCorrection.enabled)) key |= 16;
   if (effects && post.colorize.enabled && post.colorize.amount > 0.0f) key |= 32;
@@ -245,7 +326,7 @@ void GlPostProcess::Composite(const RenderFrame& f, GLuint sceneTexture, GLuint 
   if (!p.id) return;
   gl.UseProgram(p.id);
   gl.ActiveTexture(GL_TEXTURE1);
-  gl.BindTexture(GL_TEXTURE_2D, post.bloom && !bloom_.empty() ? bloom_[0].texture : textures_.White());
+  gl.BindTexture(GL_TEXTURE_2D, (key & kCompositeBloom) ? GlowTexture() : textures_.White());
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, sceneTexture);
   gl.Uniform1i(p.Uniform("uScene"), 0);

@@ -28,7 +28,7 @@ GlRenderer::GlRenderer(bool es, LogFn log)
       meshes_(context_),
       meshPrograms_(context_),
       flat_(context_, textures_),
-      post_(context_, textures_, flat_),
+      post_(context_, textures_),
       interface_(context_, textures_, flat_),
       scene_(context_) {}
 
@@ -277,7 +277,9 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
   // The scene goes straight into the target unless multisampling or a pass that reads the
   // scene image (anti-aliasing, grading, camera effects) needs it in a texture. Bloom alone
   // reads the target back through a blit and adds its glow on top.
-  const bool composite = GlPostProcess::CompositeKey(f) & ~GlPostProcess::kCompositeBloom;
+  const int compositeKey = GlPostProcess::CompositeKey(f);
+  const bool bloom = compositeKey & GlPostProcess::kCompositeBloom;
+  const bool composite = compositeKey & ~GlPostProcess::kCompositeBloom;
   const bool direct = f.post.msaaSamples == 0 && !composite;
   if (!direct) scene_.Ensure(f.width, f.height, f.post.msaaSamples);
   const GLuint msaaFbo = direct ? 0 : scene_.MultisampledFbo();
@@ -308,7 +310,7 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
     gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   if (composite) {
-    if (f.post.bloom) post_.RunBloom(f, scene_.ImageFbo());
+    if (bloom) post_.RunBloom(f, scene_.ImageFbo());
     post_.Composite(f, scene_.ImageTexture(), target);
   } else {
     if (!direct) {
@@ -316,7 +318,7 @@ void GlRenderer::Draw(const RenderFrame& f, engine::AssetCatalog& catalog, GLuin
       gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
       gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (f.post.bloom) {
+    if (bloom) {
       post_.RunBloom(f, target);
       post_.AddBloom(f, target);
     }

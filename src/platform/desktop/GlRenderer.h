@@ -67,8 +67,8 @@ class GlRenderer {
 
   const RenderStats& Stats() const { return context_.Stats(); }
   // The context draws in software (llvmpipe and the like). Frames are then cut to what such a
-  // rasteriser can draw at the game's rates: no anti-aliasing, a smaller glow pyramid. Single
-  // frames that may take their time (screenshots) switch the cuts off.
+  // rasteriser can draw at the game's rates: no anti-aliasing, a smaller glow pyramid run on the
+  // CPU. Single frames that may take their time (screenshots) switch the cuts off.
   bool SoftwareRasterizer() const { return context_.SoftwareRasterizer(); }
   void SetCutsForSoftware(bool on) { context_.SetCutsForSoftware(on); }
 

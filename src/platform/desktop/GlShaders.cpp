@@ -293,6 +293,24 @@ void main() {
 }
 )";
 
+const char* const kGlowGridVertex = R"(
+in vec2 aPosition;
+in vec3 aColor;
+out vec3 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* const kGlowGridFragment = R"(
+in vec3 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  fragColor = vec4(vColor, 1.0);
+}
+)";
+
 const char* const kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;

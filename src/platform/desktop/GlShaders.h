@@ -47,6 +47,9 @@ extern const char* const kBloomDownFragment;
 extern const char* const kBloomUpFragment;
 extern const char* const kBloomAddFragment;
 extern const char* const kCompositeFragment;
+// The software glow grid: clip-space positions with the glow's colour, nothing sampled.
+extern const char* const kGlowGridVertex;
+extern const char* const kGlowGridFragment;
 }  // namespace shaders
 
 }  // namespace desktop

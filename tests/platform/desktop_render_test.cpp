@@ -301,7 +301,7 @@ TEST(DesktopRender, SoftwareGlowMatchesTheGlPyramid) {
   ASSERT_NE(renderer, nullptr);
   if (!renderer->Renderer().SoftwareRasterizer()) GTEST_SKIP() << "the glow runs on the CPU only in software";
   auto render = [&](int quality, bool cuts, bool composite, bool bloom = true) {
-    stage.world.GetTime().qualityLevel = quality;
+    stage.world.SetQualityLevel(quality);
     profile->bloom.enabled = bloom;
     profile->colorGrading.enabled = composite;  // neutral grading: only asks for a composite pass
     renderer->Renderer().SetCutsForSoftware(cuts);

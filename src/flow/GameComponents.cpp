@@ -5,6 +5,11 @@
 #include "engine/EngineComponents.h"
 #include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
+#include "blocks/FingerSnapTargetScript.h"
+#include "blocks/KlocekClickScript.h"
+#include "blocks/KlocekScript.h"
+#include "blocks/NadKlocekScript.h"
+#include "blocks/RevertButtonPosition.h"
 #include "constraints/PairConnectorMesh.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/PairConnectorsSwitchBehaviour.h"
@@ -99,5 +104,10 @@ void RegisterGameComponents() {
   registry.Register<SignTypeScript>();
   registry.Register<PillarScript>();
   registry.Register<InnePillarSprite>();
+  registry.Register<KlocekScript>();
+  registry.Register<KlocekClickScript>();
+  registry.Register<NadKlocekScript>();
+  registry.Register<FingerSnapTargetScript>();
+  registry.Register<RevertButtonPosition>();
   // Game components are added here as they are built.
 }

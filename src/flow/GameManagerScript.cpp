@@ -1,11 +1,14 @@
 // The level controller.
 #include "flow/GameManagerScript.h"
 
+#include "blocks/KlocekScript.h"
+#include "blocks/KlocekSeams.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/ArrowsHelperGroup.h"
 #include "cubes/EdgeFillContainer.h"
+#include "cubes/KostkaEdgeScript.h"
 #include "cubes/KostkaScript.h"
 #include "cubes/SideScript.h"
 #include "engine/Application.h"
@@ -17,11 +20,15 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "flow/BootstrapScript.h"
 #include "flow/LayersAndTags.h"
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -34,6 +41,9 @@ constexpr const char* kFirstLevelName = "1a";
 constexpr engine::Vec3 kFarAway{99999.0f, 99999.0f, 99999.0f};
 
 constexpr int kLevelFrameRate = 30;
+
+// The scene whose blocks are drawn without instancing on every device.
+constexpr int kNoInstancingBuildIndex = 49;
 
 int ActiveBuildIndex(engine::World& world) {
   engine::Scene* scene = world.ActiveScene();
@@ -51,7 +61,9 @@ void GameManagerScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "dynamicFramerateCap", dynamicFramerateCap);
   engine::Field(v, "sideScripts", sideScripts);
   engine::Field(v, "kostkas", kostkas);
+  engine::Field(v, "klocki", klocki);
   engine::Field(v, "pairConnectors", pairConnectors);
+  engine::Field(v, "selectedKloceksOnKostka", selectedKloceksOnKostka);
   engine::Field(v, "edgeFills", edgeFills);
   engine::Field(v, "disableKlockiAppearenceForScreenshots", disableKlockiAppearenceForScreenshots);
   engine::Field(v, "pillarSprites", pillarSprites);
@@ -76,11 +88,12 @@ std::vector<engine::Handle<T>> CollectAll(engine::World& world) {
 void GameManagerScript::Awake() {
   engine::World& world = *GetWorld();
   // 1. The registry, in the order pillarSprites, edgeFills, sideScripts, kostkas, klocki,
-  // pairConnectors. Blocks arrive later and join here.
+  // pairConnectors.
   pillarSprites = CollectAll<InnePillarSprite>(world);
   edgeFills = CollectAll<EdgeFillContainer>(world);
   sideScripts = CollectAll<SideScript>(world);
   kostkas = CollectAll<KostkaScript>(world);
+  klocki = CollectAll<KlocekScript>(world);
   pairConnectors = CollectAll<PairConnectorScript>(world);
 
   // 2. The lists this controller owns. The level animator (taken from this node) arrives later.
@@ -100,9 +113,25 @@ void GameManagerScript::Awake() {
     if (engine::Camera* cam = engine::Camera::Main(world)) cam->orthographicSize = kScreenshotCameraSize;
   }
 
-  // 4. Graphics-device workaround (devices named "adreno" and "630", and build index 49): it
-  // switches GPU instancing off on the blocks' mini-block and edge materials. Blocks arrive
-  // later; until then there is nothing to change.
+  // 4. Graphics-device workaround: devices named "adreno" and "630" (and the scene with build
+  // index 49 everywhere) draw the blocks' mini-block and edge materials without instancing.
+  std::string device = world.Service<engine::RenderSettings>().graphicsDeviceName;
+  for (char& c : device) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool badDevice = device.find("adreno") != std::string::npos && device.find("630") != std::string::npos;
+  if (badDevice || ActiveBuildIndex(world) == kNoInstancingBuildIndex) {
+    // The material is shared, so every renderer using it is affected.
+    auto noInstancing = [](engine::Node* node) {
+      auto* r = node ? node->GetComponent<engine::MeshRenderer>() : nullptr;
+      if (auto m = r ? r->sharedMaterial() : nullptr) m->enableInstancing = false;
+    };
+    for (auto& k : klocki) {
+      if (k) noInstancing(KlocekSeams::FirstMiniKlocekNode(*k));
+    }
+    for (auto& k : klocki) {
+      KostkaEdgeScript* edge = k ? k->GetComponentInChildren<KostkaEdgeScript>() : nullptr;
+      if (edge) noInstancing(edge->GetNode());
+    }
+  }
 }
 
 void GameManagerScript::WriteLastLevel() {
@@ -198,7 +227,9 @@ void GameManagerScript::HandleKeyboard() {
 // --- queries ---
 
 bool GameManagerScript::CheckKlockiOnPlaces() const {
-  // Blocks arrive later: every registered block must then stand on a side.
+  for (const auto& k : klocki) {
+    if (k && !k->GetSideKlocekIsOn()) return false;
+  }
   return true;
 }
 
@@ -209,14 +240,12 @@ bool GameManagerScript::CheckPairConnectionsOk() const {
   return true;
 }
 
-int GameManagerScript::HowManyKlockiInTotal() const {
-  // Blocks arrive later: the number of registered blocks.
-  return 0;
-}
+int GameManagerScript::HowManyKlockiInTotal() const { return static_cast<int>(klocki.size()); }
 
 int GameManagerScript::HowManyKlockiOnPlaces() const {
-  // Blocks arrive later: the number of registered blocks standing on a side.
-  return 0;
+  int n = 0;
+  for (const auto& k : klocki) n += (k && k->GetSideKlocekIsOn()) ? 1 : 0;
+  return n;
 }
 
 bool GameManagerScript::IsCollisionsInSingPillarsOnSides() const {
@@ -321,7 +350,9 @@ void GameManagerScript::UpdatePairConnections(engine::Node* callerIn) {
 }
 
 void GameManagerScript::UpdatePairConnectionsOnlyBreak() {
-  // Blocks arrive later: each registered block re-tests its pair connections first.
+  for (auto& k : klocki) {
+    if (k) k->CheckPairConnections();
+  }
   for (auto& k : kostkas) {
     if (k) k->CheckPairConnections();
   }
@@ -332,6 +363,23 @@ void GameManagerScript::DeselectSelectedKlocekOnKostkas() {
   for (auto& k : kostkas) {
     if (k) k->DeselectSelectedKloceksIfAny();
   }
+}
+
+void GameManagerScript::DeselectSelectedKlocekOnKostkasEmergency() {
+  // A copy: lowering a block may report its selection again.
+  const auto selected = selectedKloceksOnKostka;
+  for (const auto& k : selected) {
+    GetWorld()->Log("DeselectSelectedKlocekOnKostkasEmergency");
+    if (k) k->SetLifted(false, false);
+  }
+}
+
+void GameManagerScript::AddSelectedKlocekOnKostka(KlocekScript* klocekIn) {
+  if (!klocekIn) {
+    selectedKloceksOnKostka.clear();
+    return;
+  }
+  selectedKloceksOnKostka.emplace_back(klocekIn);
 }
 
 void GameManagerScript::UpdateSideScriptsFacingDirections() {
@@ -359,8 +407,24 @@ void GameManagerScript::CheckCollisionsInSingPillarsOnKostkas() {
 }
 
 void GameManagerScript::RevertAllKlocki() {
-  // Blocks arrive later: block i of klocki that is not in the staging area starts its revert
-  // i / 20 seconds after this call (RevertKlocekAfterLiftCO), skipped blocks counting too.
+  // Skipped blocks count too: block i starts i / 20 seconds after the call.
+  for (std::size_t i = 0; i < klocki.size(); ++i) {
+    KlocekScript* k = klocki[i].Get();
+    if (!k || k->IsOnStaging()) continue;
+    StartCoroutine(RevertKlocekAfterLiftCO(static_cast<float>(i) * kRevertStagger, klocki[i]));
+  }
+}
+
+engine::Routine GameManagerScript::RevertAllKlockiAfterLiftCO(float delay) {
+  co_await engine::WaitSeconds{delay};
+  for (auto& k : klocki) {
+    if (k && !k->IsOnStaging()) k->RevertByButton();
+  }
+}
+
+engine::Routine GameManagerScript::RevertKlocekAfterLiftCO(float delay, engine::Handle<KlocekScript> klocek) {
+  co_await engine::WaitSeconds{delay};
+  if (KlocekScript* k = klocek.Get()) k->RevertPosition();
 }
 
 void GameManagerScript::AnimateFlexiEdgesOut() {

@@ -4,6 +4,7 @@
 #include "blocks/KlocekScript.h"
 
 #include "audio/ChordUtil.h"
+#include "constraints/PairConnectorScript.h"
 #include "blocks/KlocekClickScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "constraints/SignPillarScript.h"
@@ -19,6 +20,7 @@
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
 #include "support/BlockFixture.h"
+#include "support/ConnectorFixture.h"
 #include "support/SignFixture.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +341,8 @@ TEST(KlocekMove, TwoLegsWithTheTouchLockReleasedAtTheHalfMove) {
   ASSERT_EQ(left->kloceksOnSide.size(), 1u);
   EXPECT_EQ(k->GetNode()->Parent(), left->GetNode()->Parent()) << "re-parented to the side's parent";
   EXPECT_TRUE(s.touch->IsTouchLock());
+  left->SetSelectedKlocek(k);
+  EXPECT_FALSE(left->selectedKlocek) << "a block moving onto a side cannot be selected there";
   s.Step(5);  // 0.167 s: the first leg runs
   EXPECT_TRUE(s.touch->IsTouchLock());
   s.Step(2);  // 0.233 s: past the half move, on the second leg from 0.365 in front of the side
@@ -412,6 +416,59 @@ TEST(KlocekMove, ABlockSentToAnotherSideLeavesTheOldSidesListAndSelection) {
   EXPECT_EQ(k->GetSideKlocekIsOn(), newSide);
   s.StepSeconds(1.0f);
   ExpectNear(k->GetNode()->Position(), newSide->GetNode()->Position() + Vec3{-0.125f, 0, 0}, 1e-4f);
+}
+
+TEST(KlocekMove, LandingConnectsTheBlocksConnectorsAndAReturnBreaksThem) {
+  BlockScene s;
+  // A second cube with a connector on its left wall, looking out of it.
+  CubeOptions second;
+  second.name = "Second";
+  second.localPosition = {0, 0, 6.5f};
+  second.activate = false;
+  BuiltCube other = BuildCube(s.world, second);
+  const Vec3 offset{0, 0.8f, 0.8f};
+  ConnectorOptions onCube;
+  onCube.name = "CubeConnector";
+  onCube.parent = other.rotator;
+  onCube.position = Vec3{-1.5f, 0, 0} + offset;
+  onCube.rotation = FromToRotation(vec3::up, {-1, 0, 0});
+  BuiltConnector cubeConnector = BuildConnector(s.world, onCube);
+  other.node->SetActive(true);
+  SideScript* wall = other.Side(SideSlot::Left);
+  // The block's connector looks back at it from where the block comes to rest.
+  GroupSpec spec;
+  spec.position = s.OnRayOf(wall->GetNode()->Position());
+  BuiltConnector blockConnector;
+  spec.decorate = [&](BuiltGroup& b) {
+    ConnectorOptions onBlock;
+    onBlock.name = "BlockConnector";
+    onBlock.parent = b.blocks[0].node;
+    blockConnector = BuildConnector(s.world, onBlock);
+    blockConnector.node->SetPositionAndRotation(spec.position + offset, FromToRotation(vec3::up, {1, 0, 0}));
+  };
+  BuiltGroup g = s.AddGroup(spec);
+  AddConnectionBarTemplate(s.world);
+  s.Finish();
+  cubeConnector.connector->Init();
+  blockConnector.connector->Init();
+  KlocekScript* k = g.Block();
+  ASSERT_EQ(k->pairConnectors.size(), 1u);
+
+  Land(s, k);
+  ASSERT_EQ(k->GetSideKlocekIsOn(), wall);
+  EXPECT_TRUE(blockConnector.connector->IsSolved()) << "tested when the move completes";
+  EXPECT_TRUE(cubeConnector.connector->IsSolved());
+
+  k->RevertPosition();
+  s.StepSeconds(0.6f);
+  ASSERT_TRUE(k->IsOnStaging());
+  EXPECT_FALSE(blockConnector.connector->IsSolved()) << "re-tested when the return ends";
+  EXPECT_FALSE(cubeConnector.connector->IsSolved());
+
+  // A grab switches the block's connectors off, so the connections it made break at once.
+  EXPECT_TRUE(blockConnector.connector->collider->Enabled());
+  k->ClickDown(false);
+  EXPECT_FALSE(blockConnector.connector->collider->Enabled());
 }
 
 // --- lifting through side taps ---

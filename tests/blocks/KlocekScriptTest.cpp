@@ -14,6 +14,7 @@
 #include "cubes/SideScript.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
+#include "engine/Input.h"
 #include "engine/TweenNode.h"
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
@@ -538,6 +539,30 @@ TEST(KlocekLift, SignsShowWhileLiftedAndHideWhenTheDropEnds) {
   EXPECT_TRUE(signMesh->Enabled()) << "until the drop ends";
   s.StepSeconds(0.3f);
   EXPECT_FALSE(signMesh->Enabled());
+}
+
+TEST(KlocekLift, ABlockLiftedOnASideLetsADragOfAThirdOfTheThresholdTurnTheCube) {
+  for (const bool lifted : {false, true}) {
+    SCOPED_TRACE(lifted ? "a block lifted on the side" : "no block lifted");
+    BlockScene s;
+    GroupSpec spec;
+    spec.position = OverLeftWall(s);
+    BuiltGroup g = s.AddGroup(spec);
+    s.Finish();
+    Land(s, g.Block());
+    if (lifted) {
+      g.Block()->SetLifted(true, false);
+      s.StepSeconds(0.3f);
+    }
+    SideScript* left = s.cube.Side(SideSlot::Left);
+    auto* pointer = s.world.Service<Input>().Scripted();
+    pointer->SetPointer(true, {640, 360});
+    s.Step();
+    left->OnMouseDownX(true);
+    pointer->MovePointer({640 + 0.02f * 1280, 360});  // half the rotation threshold, in viewport units
+    s.Step();
+    EXPECT_EQ(left->isRotating, lifted);
+  }
 }
 
 // --- the ways back ---

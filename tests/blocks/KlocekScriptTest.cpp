@@ -18,6 +18,7 @@
 #include "engine/TweenNode.h"
 #include "engine/World.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
 #include "support/BlockFixture.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -659,6 +661,30 @@ TEST(KlocekRevert, TheLevelsRevertOfAllBlocksIsStaggeredByRegistryIndex) {
 }
 
 // --- the level controller's block operations ---
+
+TEST(KlocekLevel, BlocksOfTheGraphicsDeviceWithBrokenInstancingDrawTheirEdgesWithoutIt) {
+  struct Case {
+    const char* device;
+    bool instancingLeft;
+  };
+  const Case cases[] = {{"Adreno (TM) 630", false}, {"Adreno (TM) 640", true}, {"llvmpipe", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    BlockScene s;
+    s.world.Service<RenderSettings>().graphicsDeviceName = c.device;
+    auto material = std::make_shared<Material>("Edge");
+    material->enableInstancing = true;
+    GroupSpec spec;
+    spec.position = s.Staging();
+    spec.decorate = [&](BuiltGroup& b) {
+      KostkaEdgeScript* edge = AddEdge(s.world, b.blocks[0].node, b.blocks[0].node->Position());
+      edge->GetNode()->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+    };
+    s.AddGroup(spec);
+    s.Finish();
+    EXPECT_EQ(material->enableInstancing, c.instancingLeft);
+  }
+}
 
 TEST(KlocekLevel, EmergencyDeselectLowersEveryListedBlockAndLogsEach) {
   BlockScene s;

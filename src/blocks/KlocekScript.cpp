@@ -110,7 +110,9 @@ void KlocekScript::Start() {
   clickScripts.clear();
   for (KlocekClickScript* c : GetNode()->GetComponentsInChildren<KlocekClickScript>()) clickScripts.emplace_back(c);
   pairConnectors.clear();
-  for (PairConnectorScript* p : GetNode()->GetComponentsInChildren<PairConnectorScript>()) pairConnectors.emplace_back(p);
+  for (PairConnectorScript* p : GetNode()->GetComponentsInChildren<PairConnectorScript>()) {
+    pairConnectors.emplace_back(p);
+  }
   if (NadKlocekScript* group = nadKlocek.Get()) originalParent = group->GetNode();
   if (self->Parent() && !nadKlocek) nadKlocek = self->Parent()->GetComponent<NadKlocekScript>();
   transformToMove = nadKlocek ? nadKlocek->GetNode() : self;
@@ -705,9 +707,16 @@ void KlocekScript::RevertToOriginalLocalPosition() {
 
 // --- authoring ---
 
-void KlocekScript::CallPositionXInEditor() { GetNode()->SetLocalPosition(GetNode()->LocalPosition() + Vec3{0.125f, 0, 0}); }
-void KlocekScript::CallPositionYInEditor() { GetNode()->SetLocalPosition(GetNode()->LocalPosition() + Vec3{0, 0.125f, 0}); }
-void KlocekScript::CallPositionZInEditor() { GetNode()->SetLocalPosition(GetNode()->LocalPosition() + Vec3{0, 0, 0.125f}); }
+namespace {
+// One authoring nudge of the local position, in the parent's units.
+constexpr float kEditorNudge = 0.125f;
+}  // namespace
+
+void KlocekScript::CallPositionXInEditor() { NudgeInEditor({kEditorNudge, 0, 0}); }
+void KlocekScript::CallPositionYInEditor() { NudgeInEditor({0, kEditorNudge, 0}); }
+void KlocekScript::CallPositionZInEditor() { NudgeInEditor({0, 0, kEditorNudge}); }
+
+void KlocekScript::NudgeInEditor(Vec3 delta) { GetNode()->SetLocalPosition(GetNode()->LocalPosition() + delta); }
 
 void KlocekScript::DestroyWithIndicator() {
   // The block visuals arrive later: the generation indicator's node is destroyed here first.

@@ -211,5 +211,7 @@ class KlocekScript : public engine::Component {
   engine::Node* MovedNode() const;
   // The tween of the lift (outward) or drop (inward) of the block and its connector edges.
   void TweenLiftStep(bool lift);
+  // Adds `delta` to the local position (the authoring nudges).
+  void NudgeInEditor(engine::Vec3 delta);
   void SetTargetFrameRate(int fps) const;
 };

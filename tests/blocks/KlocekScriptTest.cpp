@@ -392,7 +392,9 @@ TEST(KlocekMove, TheBlockCompletingTheCountGetsTheChordsRoot) {
     EXPECT_EQ(chord->currentNoteInChordIndex, c.notesAdvanced);
     const std::vector<std::string> cues = s.Cues();
     ASSERT_EQ(cues.size(), 2u);
-    if (!c.thirdBlockWaits) EXPECT_EQ(cues[1], chord->GetRootNoteFromChord());
+    if (!c.thirdBlockWaits) {
+      EXPECT_EQ(cues[1], chord->GetRootNoteFromChord());
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// Engine core costs per frame: world transforms of a large tree, waiting routines.
+// Engine core costs per frame: world transforms of a large tree, waiting routines, and a frame of
+// many components of which few have per-frame calls.
 #include "engine/Routine.h"
 #include "engine/World.h"
 
@@ -68,5 +69,40 @@ void BM_ThousandWaitingRoutinesFrame(benchmark::State& state) {
   state.counters["routines"] = static_cast<double>(w.Routines().RunningCount());
 }
 BENCHMARK(BM_ThousandWaitingRoutinesFrame)->Unit(benchmark::kMicrosecond);
+
+// Does nothing in the frame phases (as most components of a level).
+class Quiet : public Component {
+  QT_COMPONENT(Quiet)
+ public:
+  int value = 0;
+  void Start() override { ++value; }
+};
+
+class Busy : public Component {
+  QT_COMPONENT(Busy)
+ public:
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+
+// 15,000 components on 1,500 nodes, one in twenty with an Update, stepped frame by frame.
+void BM_FrameOfManyMostlyQuietComponents(benchmark::State& state) {
+  World w;
+  int made = 0;
+  for (int n = 0; n < 1500; ++n) {
+    Node* node = w.CreateNode("n");
+    for (int i = 0; i < 10; ++i, ++made) {
+      if (made % 20 == 0) {
+        node->AddComponent<Busy>();
+      } else {
+        node->AddComponent<Quiet>();
+      }
+    }
+  }
+  w.Step(1.0f / 60.0f);  // first frame: every Start
+  for (auto _ : state) w.Step(1.0f / 60.0f);
+  state.counters["components"] = made;
+}
+BENCHMARK(BM_FrameOfManyMostlyQuietComponents)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,16 @@
 #include "audio/AudioConfig.h"
 #include "audio/ChordUtil.h"
 #include "blocks/KlocekClickScript.h"
-#include "blocks/KlocekSeams.h"
+#include "blocks/GenerationIndicator.h"
+#include "blocks/MeshConnector.h"
+#include "blocks/MeshConnectorEdge.h"
+#include "blocks/MiniCubeScript.h"
+#include "blocks/MiniKlocekMeshConnectorFirst.h"
+#include "blocks/MiniKlocekMeshConnectorSecond.h"
+#include "blocks/MiniKlocekScript.h"
+#include "blocks/RevertKlocekButton.h"
+#include "constraints/ColliderBaseScript.h"
+#include "constraints/CollidersBaseScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/SignPillarScript.h"
@@ -49,6 +58,52 @@ Vec3 InSpaceOf(const engine::Node* parent, Vec3 worldPoint) {
   return parent ? parent->InverseTransformPoint(worldPoint) : worldPoint;
 }
 
+// The nodes of the connector edge pieces, in tree order.
+std::vector<engine::Node*> NodesOf(const std::vector<engine::Handle<MeshConnectorEdge>>& edges) {
+  std::vector<engine::Node*> nodes;
+  for (const auto& e : edges) {
+    if (MeshConnectorEdge* edge = e.Get()) nodes.push_back(edge->GetNode());
+  }
+  return nodes;
+}
+
+// Each bar of a stretchable mesh connector: the MeshConnector under each first half and under
+// its pair, where it has one.
+template <class Fn>
+void ForEachMeshConnector(const std::vector<engine::Handle<MiniKlocekMeshConnectorFirst>>& firsts, Fn fn) {
+  for (const auto& h : firsts) {
+    MiniKlocekMeshConnectorFirst* first = h.Get();
+    if (!first) continue;
+    if (MeshConnector* bar = first->GetComponentInChildren<MeshConnector>()) fn(*bar);
+    if (MiniKlocekMeshConnectorSecond* second = first->GetPair()) {
+      if (MeshConnector* bar = second->GetComponentInChildren<MeshConnector>()) fn(*bar);
+    }
+  }
+}
+
+void SetMeshConnectorsUpdateScale(const std::vector<engine::Handle<MiniKlocekMeshConnectorFirst>>& firsts,
+                                  bool state) {
+  ForEachMeshConnector(firsts, [state](MeshConnector& bar) { bar.SetUpdateScale(state); });
+}
+
+void RevertMeshConnectors(const std::vector<engine::Handle<MiniKlocekMeshConnectorFirst>>& firsts) {
+  ForEachMeshConnector(firsts, [](MeshConnector& bar) {
+    bar.SetUpdateScale(false);
+    bar.RevertOriginalRotationAndPosition();
+  });
+}
+
+bool AnyCellCollision(const std::vector<engine::Handle<ColliderBaseScript>>& cells) {
+  for (const auto& c : cells) {
+    if (c && c->IsCollision()) return true;
+  }
+  return false;
+}
+
+void AnimateRevertButtonOut() {
+  if (RevertKlocekButton* revert = RevertKlocekButton::Get()) revert->AnimateButtonOut();
+}
+
 }  // namespace
 
 void KlocekScript::Fields(engine::FieldVisitor& v) {
@@ -57,9 +112,11 @@ void KlocekScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "originalScale", originalScale);
   engine::Field(v, "originalRotation", originalRotation);
   engine::Field(v, "isOnSide", isOnSide);
+  engine::Field(v, "miniCubes", miniCubes);
   engine::Field(v, "originalPosition", originalPosition);
   engine::Field(v, "originalParent", originalParent);
   engine::Field(v, "isReverting", isReverting);
+  engine::Field(v, "miniKloceks", miniKloceks);
   engine::Field(v, "pairConnectors", pairConnectors);
   engine::Field(v, "mouseYDelta", mouseYDelta);
   engine::Field(v, "mouseYDeltaOriginal", mouseYDeltaOriginal);
@@ -69,11 +126,16 @@ void KlocekScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "transformToMove", transformToMove);
   engine::Field(v, "originalLocalPosition", originalLocalPosition);
   engine::Field(v, "wasClicked", wasClicked);
+  engine::Field(v, "connectorEdges", connectorEdges);
+  engine::Field(v, "meshConnectorsFirst", meshConnectorsFirst);
   engine::Field(v, "sideKlocekIsOn", sideKlocekIsOn);
   engine::Field(v, "isMovingToSide", isMovingToSide);
   engine::Field(v, "isSnappingToFinger", isSnappingToFinger);
   engine::Field(v, "revertAfterSnap", revertAfterSnap);
+  engine::Field(v, "generationIndicator", generationIndicator);
   engine::Field(v, "isLifting", isLifting);
+  engine::Field(v, "colliders", colliders);
+  engine::Field(v, "collidersBase", collidersBase);
   engine::Field(v, "edges", edges);
   engine::Field(v, "signPillars", signPillars);
   engine::Field(v, "isOnStaging", isOnStaging);
@@ -92,13 +154,19 @@ void KlocekScript::Awake() {
   for (SignPillarScript* s : GetNode()->GetComponentsInChildren<SignPillarScript>()) signPillars.emplace_back(s);
   edges.clear();
   for (KostkaEdgeScript* e : GetNode()->GetComponentsInChildren<KostkaEdgeScript>()) edges.emplace_back(e);
-  // The block visuals arrive later: connectorEdges and meshConnectorsFirst are collected here.
-  // Collider layouts arrive later: collidersBase is taken here.
+  connectorEdges.clear();
+  for (MeshConnectorEdge* e : GetNode()->GetComponentsInChildren<MeshConnectorEdge>()) connectorEdges.emplace_back(e);
+  meshConnectorsFirst.clear();
+  for (auto* f : GetNode()->GetComponentsInChildren<MiniKlocekMeshConnectorFirst>()) meshConnectorsFirst.emplace_back(f);
+  collidersBase = GetComponentInChildren<CollidersBaseScript>();
 }
 
 void KlocekScript::Start() {
   engine::Node* self = GetNode();
-  // The block visuals arrive later: miniKloceks and miniCubes are collected here.
+  miniKloceks.clear();
+  for (MiniKlocekScript* m : self->GetComponentsInChildren<MiniKlocekScript>()) miniKloceks.emplace_back(m);
+  miniCubes.clear();
+  for (MiniCubeScript* m : self->GetComponentsInChildren<MiniCubeScript>()) miniCubes.emplace_back(m);
   originalScale = self->LocalScale();
   originalRotation = self->Rotation();
   originalParent = self->Parent();
@@ -214,7 +282,7 @@ void KlocekScript::OnSnapToFingerComplete() {
   } else {
     SetIsTouch(true);
   }
-  KlocekSeams::AnimateRevertButtonOut();
+  AnimateRevertButtonOut();
 }
 
 void KlocekScript::SetIsTouch(bool state) {
@@ -248,9 +316,11 @@ void KlocekScript::SetLifted(bool state, bool forceLift) {
   TouchManager* touch = TouchManager::Get();
   if (gm) gm->AddSelectedKlocekOnKostka(isSelected ? this : nullptr);
   if (state) {
-    KlocekSeams::AnimateRevertButtonIn(group ? group->GetPositionWithStagingDelta() : GetNode()->Position());
+    if (RevertKlocekButton* revert = RevertKlocekButton::Get()) {
+      revert->AnimateButtonIn(group ? group->GetPositionWithStagingDelta() : GetNode()->Position());
+    }
   } else {
-    KlocekSeams::AnimateRevertButtonOut();
+    AnimateRevertButtonOut();
   }
 
   SideScript* side = sideKlocekIsOn.Get();
@@ -278,7 +348,7 @@ void KlocekScript::SetLifted(bool state, bool forceLift) {
   TweenLiftStep(state);
   // The stretchable connectors follow the lift, except on a cube whose sides slide.
   KostkaScript* kostka = side ? side->GetKostkaParent() : nullptr;
-  if (!(kostka && kostka->isMovable)) KlocekSeams::SetMeshConnectorsUpdateScale(*this, true);
+  if (!(kostka && kostka->isMovable)) SetMeshConnectorsUpdateScale(meshConnectorsFirst, true);
 }
 
 void KlocekScript::TweenLiftStep(bool lift) {
@@ -293,7 +363,7 @@ void KlocekScript::TweenLiftStep(bool lift) {
   engine::TweenLocalPosition(tweens, self, target, kLiftTime).OnComplete([handle] {
     if (KlocekScript* k = handle.Get()) k->OnLiftComplete();
   });
-  for (engine::Node* edge : KlocekSeams::ConnectorEdgeNodes(*this)) {
+  for (engine::Node* edge : NodesOf(connectorEdges)) {
     const Vec3 edgeTarget = InSpaceOf(edge->Parent(), edge->Position() + sign * kLiftDistance * edge->Right());
     engine::TweenLocalPosition(tweens, edge, edgeTarget, kLiftTime);
   }
@@ -311,7 +381,7 @@ void KlocekScript::OnLiftComplete() {
   isLifting = false;
   NadKlocekScript* group = GetNadKlocek();
   if (group && group->IsLifted()) return;
-  KlocekSeams::SetMeshConnectorsUpdateScale(*this, false);
+  SetMeshConnectorsUpdateScale(meshConnectorsFirst, false);
 }
 
 void KlocekScript::SetTouchEnabled(bool state) {
@@ -320,17 +390,21 @@ void KlocekScript::SetTouchEnabled(bool state) {
   }
 }
 
-void KlocekScript::SetCollidersBase() { KlocekSeams::CollectCollidersBase(*this); }
+void KlocekScript::SetCollidersBase() {
+  collidersBase = GetComponentInChildren<CollidersBaseScript>();
+  colliders.clear();
+  for (ColliderBaseScript* c : GetNode()->GetComponentsInChildren<ColliderBaseScript>()) colliders.emplace_back(c);
+}
 
 void KlocekScript::ActivateCollidersBase() {
-  KlocekSeams::SetCollidersBaseActive(*this, true);
+  if (CollidersBaseScript* layout = collidersBase.Get()) layout->GetNode()->SetActive(true);
   for (auto& s : signPillars) {
     if (s) s->ActivateCollidersBase();
   }
 }
 
 void KlocekScript::DeactivateCollidersBase() {
-  KlocekSeams::SetCollidersBaseActive(*this, false);
+  if (CollidersBaseScript* layout = collidersBase.Get()) layout->GetNode()->SetActive(false);
   for (auto& s : signPillars) {
     if (s) s->DeactivateCollidersBase();
   }
@@ -445,7 +519,9 @@ bool KlocekScript::ShouldRevert(SideScript* sideIn) {
   self->SetPosition(sideIn->GetNode()->Position() - kRestOffset * self->Forward());
   ActivateCollidersBase();
   sideIn->ActivateCollidersBase();
-  KlocekSeams::CheckColliderCells(*this);
+  for (auto& c : colliders) {
+    if (c) c->CheckCollision();
+  }
   for (auto& e : edges) {
     if (e) e->CheckCollision();
   }
@@ -472,7 +548,7 @@ bool KlocekScript::ShouldRevert(SideScript* sideIn) {
   bool signCollision = false;
   for (auto& s : signPillars) signCollision = signCollision || (s && s->IsCollision());
   if (signCollision) refuse();
-  if (KlocekSeams::AnyColliderCellCollision(*this)) refuse();
+  if (AnyCellCollision(colliders)) refuse();
   return refused;
 }
 
@@ -506,14 +582,14 @@ void KlocekScript::MoveToSide(SideScript* sideIn) {
   const Vec3 rest = InSpaceOf(space, sideNode->Position() + kRestOffset * sideNode->Right());
 
   engine::TweenService& tweens = world.Tweens();
-  for (engine::Node* edge : KlocekSeams::ConnectorEdgeNodes(*this)) {
+  for (engine::Node* edge : NodesOf(connectorEdges)) {
     const Vec3 back = edge->LocalPosition();
     const Vec3 out = InSpaceOf(edge->Parent(), edge->Position() - kLiftDistance * edge->Right());
     engine::NodeSequence(tweens, edge)
         .Append(engine::TweenLocalPosition(tweens, edge, out, kFirstLegTime))
         .Append(engine::TweenLocalPosition(tweens, edge, back, kSecondLegTime));
   }
-  KlocekSeams::SetMeshConnectorsUpdateScale(*this, true);
+  SetMeshConnectorsUpdateScale(meshConnectorsFirst, true);
   if (group) group->SetIsLifted(false);
 
   engine::Handle<KlocekScript> handle(this);
@@ -541,9 +617,9 @@ void KlocekScript::OnMoveComplete(SideScript* /*sideIn*/) {
   isOnSide = true;
   if (SideScript* side = sideKlocekIsOn.Get()) side->SetSelectedKlocek(nullptr);
   SetTargetFrameRate(kRestFrameRate);
-  KlocekSeams::RevertMeshConnectors(*this);
+  RevertMeshConnectors(meshConnectorsFirst);
   // The cells keep the result of the placement check; they are not tested again here.
-  if (KlocekSeams::AnyColliderCellCollision(*this) && isOnSide) StartCoroutine(RevertPositionCO());
+  if (AnyCellCollision(colliders) && isOnSide) StartCoroutine(RevertPositionCO());
   if (!isReverting) {
     EnablePairConnectionCollidersState(true);
     CheckPairConnections();
@@ -630,7 +706,7 @@ void KlocekScript::OnRevertRealComplete() {
   isReverting = false;
   isSnappingToFinger = false;
   revertAfterSnap = false;
-  KlocekSeams::RevertMeshConnectors(*this);
+  RevertMeshConnectors(meshConnectorsFirst);
   wasClicked = false;
   isOnSide = false;
 }
@@ -696,10 +772,10 @@ void KlocekScript::RevertToOriginalLocalPosition() {
   engine::Node* self = GetNode();
   const Vec3 target = InSpaceOf(self->Parent(), self->Position() + kLiftDistance * self->Forward());
   engine::TweenLocalPosition(tweens, self, target, kSnapTime);
-  const std::vector<engine::Node*> connectorEdges = KlocekSeams::ConnectorEdgeNodes(*this);
-  if (connectorEdges.empty()) return;
+  const std::vector<engine::Node*> edgeNodes = NodesOf(connectorEdges);
+  if (edgeNodes.empty()) return;
   engine::Sequence seq = engine::NodeSequence(tweens, self);
-  for (engine::Node* edge : connectorEdges) {
+  for (engine::Node* edge : edgeNodes) {
     const Vec3 edgeTarget = InSpaceOf(edge->Parent(), edge->Position() + kLiftDistance * edge->Right());
     seq.Join(engine::TweenLocalPosition(tweens, edge, edgeTarget, kSnapTime));
   }
@@ -718,7 +794,9 @@ void KlocekScript::CallPositionZInEditor() { NudgeInEditor({0, 0, kEditorNudge})
 
 void KlocekScript::NudgeInEditor(Vec3 delta) { GetNode()->SetLocalPosition(GetNode()->LocalPosition() + delta); }
 
+void KlocekScript::SetGenerationIndicator(GenerationIndicator* indicator) { generationIndicator = indicator; }
+
 void KlocekScript::DestroyWithIndicator() {
-  // The block visuals arrive later: the generation indicator's node is destroyed here first.
+  if (GenerationIndicator* indicator = generationIndicator.Get()) GetWorld()->DestroyImmediate(indicator->GetNode());
   GetWorld()->DestroyImmediate(GetNode());
 }

@@ -20,7 +20,14 @@
 
 #include <vector>
 
+class ColliderBaseScript;
+class CollidersBaseScript;
+class GenerationIndicator;
 class KlocekClickScript;
+class MeshConnectorEdge;
+class MiniCubeScript;
+class MiniKlocekMeshConnectorFirst;
+class MiniKlocekScript;
 class NadKlocekScript;
 class SideScript;
 class PairConnectorScript;
@@ -40,14 +47,16 @@ class KlocekScript : public engine::Component {
   engine::Quat originalRotation{1, 0, 0, 0};
   // The block has landed on a side.
   bool isOnSide = false;
-  // The block visuals arrive later: miniCubes joins here.
+  // The mini-cubes among the descendants (first frame).
+  std::vector<engine::Handle<MiniCubeScript>> miniCubes;
   // World position at the first frame, recorded only when no group was assigned beforehand.
   engine::Vec3 originalPosition{0, 0, 0};
   // The parent to return to: the group's node.
   engine::Handle<engine::Node> originalParent;
   // A return to the staging area is running.
   bool isReverting = false;
-  // The block visuals arrive later: miniKloceks joins here.
+  // The mini-block meshes among the descendants (first frame).
+  std::vector<engine::Handle<MiniKlocekScript>> miniKloceks;
   std::vector<engine::Handle<PairConnectorScript>> pairConnectors;
   // Pixel offsets of the pointer grab, used only by a block without group; mouseYDelta goes back
   // to mouseYDeltaOriginal and mouseXDelta to 0 on every release.
@@ -65,7 +74,10 @@ class KlocekScript : public engine::Component {
   engine::Vec3 originalLocalPosition{0, 0, 0};
   // Grabbed since the block last came to rest; a release that finds no side reverts only then.
   bool wasClicked = false;
-  // The block visuals arrive later: connectorEdges and meshConnectorsFirst join here.
+  // Connector edge pieces and first halves of stretchable mesh connectors among the descendants
+  // (when created).
+  std::vector<engine::Handle<MeshConnectorEdge>> connectorEdges;
+  std::vector<engine::Handle<MiniKlocekMeshConnectorFirst>> meshConnectorsFirst;
   // The side the block was last sent to; set exactly while the block counts as placed.
   engine::Handle<SideScript> sideKlocekIsOn;
   // The move onto a side is running.
@@ -74,10 +86,14 @@ class KlocekScript : public engine::Component {
   bool isSnappingToFinger = false;
   // A return was asked for during the snap; it starts when the snap ends.
   bool revertAfterSnap = false;
-  // The block visuals arrive later: generationIndicator joins here.
+  // Authoring marker, or empty.
+  engine::Handle<GenerationIndicator> generationIndicator;
   // A lift or drop tween is running.
   bool isLifting = false;
-  // Collider layouts arrive later: colliders and collidersBase join here.
+  // The collider layout's cells (by SetCollidersBase) and the layout itself (when created, again
+  // by SetCollidersBase), or empty.
+  std::vector<engine::Handle<ColliderBaseScript>> colliders;
+  engine::Handle<CollidersBaseScript> collidersBase;
   // The block's edge pieces and sign pillars (when created).
   std::vector<engine::Handle<KostkaEdgeScript>> edges;
   std::vector<engine::Handle<SignPillarScript>> signPillars;
@@ -188,8 +204,8 @@ class KlocekScript : public engine::Component {
   void CallPositionXInEditor();
   void CallPositionYInEditor();
   void CallPositionZInEditor();
-  // Destroys the block's node at once (and, once the block visuals join, its generation
-  // indicator's node first).
+  void SetGenerationIndicator(GenerationIndicator* indicator);
+  // Destroys the generation indicator's node (when there is one), then the block's node, at once.
   void DestroyWithIndicator();
 
   // Settings of the moves, world units and seconds.

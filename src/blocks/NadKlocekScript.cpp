@@ -4,6 +4,7 @@
 #include "audio/AudioConfig.h"
 #include "blocks/FingerSnapTargetScript.h"
 #include "blocks/KlocekScript.h"
+#include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertButtonPosition.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/KostkaCornerScript.h"
@@ -11,10 +12,12 @@
 #include "cubes/KostkaScript.h"
 #include "cubes/SideScript.h"
 #include "cubes/SideTargetCollider.h"
+#include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LayersAndTags.h"
@@ -301,8 +304,12 @@ void NadKlocekScript::ChangeKlockiMaterialInEditor() {
   if (chosen->name.empty()) chosen = &assets->levelKlockiMaterial;
   if (chosen->name.empty()) return;
   klockiMaterial = *chosen;
-  // The block visuals arrive later: the material becomes the shared material of the mesh
-  // renderer of every MiniKlocekScript among the descendants here.
+  std::shared_ptr<engine::Material> material =
+      GetWorld()->Service<engine::AssetCatalog>().FindMaterial(klockiMaterial.name);
+  if (!material) return;
+  for (MiniKlocekScript* mini : GetNode()->GetComponentsInChildren<MiniKlocekScript>()) {
+    if (auto* r = mini->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(material);
+  }
 }
 
 void NadKlocekScript::ToggleScale() {

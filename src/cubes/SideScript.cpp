@@ -3,7 +3,11 @@
 
 #include "audio/AudioConfig.h"
 #include "blocks/KlocekScript.h"
+#include "blocks/MiniCubeScript.h"
+#include "blocks/MiniKlocekScript.h"
 #include "blocks/NadKlocekScript.h"
+#include "blocks/RevertKlocekButton.h"
+#include "constraints/CollidersBaseScript.h"
 #include "constraints/PillarScript.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -66,6 +70,7 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "currentFacingVector", currentFacingVector);
   engine::Field(v, "touchDownPosition", touchDownPosition);
   engine::Field(v, "kostkaParent", kostkaParent);
+  engine::Field(v, "miniCubes", miniCubes);
   engine::Field(v, "kloceksOnSide", kloceksOnSide);
   engine::Field(v, "isAnyKlocekSelected", isAnyKlocekSelected);
   engine::Field(v, "selectedKlocek", selectedKlocek);
@@ -74,6 +79,7 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "arrowsHelperGrouop", arrowsHelperGrouop);
   engine::Field(v, "targetCollider", targetCollider);
   engine::Field(v, "dontProcessUpClick", dontProcessUpClick);
+  engine::Field(v, "collidersBase", collidersBase);
   engine::Field(v, "pillars", pillars);
   engine::Field(v, "signPillars", signPillars);
   engine::Field(v, "klocekToLiftByPillar", klocekToLiftByPillar);
@@ -84,8 +90,15 @@ void SideScript::Fields(engine::FieldVisitor& v) {
 // --- lifecycle ---
 
 void SideScript::Awake() {
-  // Collider layouts arrive later: the side's layout is collected here too.
   targetCollider = GetComponentInChildren<SideTargetCollider>();
+  collidersBase = nullptr;
+  for (CollidersBaseScript* layout : GetNode()->GetComponentsInChildren<CollidersBaseScript>(true)) {
+    // Blocks standing on the side carry layouts of their own below their shape pieces.
+    engine::Node* shape = layout->GetNode()->Parent();
+    if (shape && shape->GetComponent<MiniKlocekScript>()) continue;
+    collidersBase = layout;
+    break;
+  }
   pillars.clear();
   signPillars.clear();
   engine::Node* parent = GetNode()->Parent();
@@ -99,8 +112,10 @@ void SideScript::Start() {
   engine::Node* parent = GetNode()->Parent();
   engine::Node* grandparent = parent ? parent->Parent() : nullptr;
   kostkaParent = grandparent ? grandparent->GetComponent<KostkaScript>() : nullptr;
-  // The block visuals and movable sides arrive later: the mini cubes and the movable side are
-  // taken here. (The block list is kept as the level set it.)
+  miniCubes.clear();
+  for (MiniCubeScript* mini : GetNode()->GetComponentsInChildren<MiniCubeScript>()) miniCubes.emplace_back(mini);
+  // Movable sides arrive later: the movable side is taken here. (The block list is kept as the
+  // level set it.)
   UpdateFacingDirection();
   // Cube signs stay ready for the placement checks of blocks.
   for (auto& sign : signPillars) {
@@ -120,8 +135,12 @@ void SideScript::Update() {
   if (!(d > threshold / takeOutFromSideSensitivityRatio)) return;
 
   if (HasLiftedKlocek()) {
-    // The revert button arrives later: when its AnimateButtonOut() hides a visible button, the
-    // lifted blocks are lowered and the lift lock is armed before the rotation starts.
+    // A showing revert button goes away, lowering the lifted blocks, before the rotation starts.
+    RevertKlocekButton* revert = RevertKlocekButton::Get();
+    if (revert && revert->AnimateButtonOut()) {
+      if (gm) gm->DeselectSelectedKlocekOnKostkas();
+      if (TouchManager* touch = TouchManager::Get()) touch->SerPillarRotatingCubeLiftLock(true);
+    }
     isRotating = true;
     HideArrows();
   } else {
@@ -249,14 +268,14 @@ void SideScript::DisableCollider() {
 }
 
 void SideScript::ActivateCollidersBase() {
-  // Collider layouts arrive later: the layout's node is switched on here.
+  if (auto* layout = collidersBase.Get()) layout->GetNode()->SetActive(true);
   for (auto& k : kloceksOnSide) {
     if (k) k->ActivateCollidersBase();
   }
 }
 
 void SideScript::DeactivateCollidersBase() {
-  // Collider layouts arrive later: the layout's node is switched off here.
+  if (auto* layout = collidersBase.Get()) layout->GetNode()->SetActive(false);
   for (auto& k : kloceksOnSide) {
     if (k) k->DeactivateCollidersBase();
   }

@@ -4,8 +4,9 @@
 //
 // Layout: the side node carries SideScript and its parent's parent is the cube node (KostkaScript).
 // Below the side are its press target (SideClickScript, box collider, tag "Side") and its target
-// collider (SideTargetCollider, a collider, tag "SideTargetCollider"). The side's local x axis is
-// the direction it faces.
+// collider (SideTargetCollider, a collider, tag "SideTargetCollider"), optionally its collider
+// layout (CollidersBaseScript) and the blocks that stand on it. The side's local x axis is the
+// direction it faces.
 //
 // Pointer positions are viewport coordinates (fractions of the screen width and height); angles
 // of the axis tables are radians in, compared in degrees.
@@ -14,8 +15,12 @@
 #include "engine/Component.h"
 #include "flow/Enums.h"
 
+#include <vector>
+
+class CollidersBaseScript;
 class KlocekScript;
 class KostkaScript;
+class MiniCubeScript;
 class PillarScript;
 class SideTargetCollider;
 class SignPillarScript;
@@ -39,7 +44,8 @@ class SideScript : public engine::Component {
   // Pointer position at the press (viewport).
   engine::Vec3 touchDownPosition{0, 0, 0};
   engine::Handle<KostkaScript> kostkaParent;
-  // The block visuals arrive later: miniCubes joins here.
+  // The mini-cubes below the side, collected on the first frame.
+  std::vector<engine::Handle<MiniCubeScript>> miniCubes;
   // Level setting and state: the blocks standing on the side, in the order they arrived.
   std::vector<engine::Handle<KlocekScript>> kloceksOnSide;
   bool isAnyKlocekSelected = false;
@@ -56,7 +62,9 @@ class SideScript : public engine::Component {
   // Movable sides arrive later: movableSide joins here.
   // The next release is swallowed (set by the movable side).
   bool dontProcessUpClick = false;
-  // Collider layouts arrive later: collidersBase joins here.
+  // The side's collider layout, or empty: the first one below the side that is not a block's
+  // (collider layouts are switched off during play, so they are looked for among inactive nodes).
+  engine::Handle<CollidersBaseScript> collidersBase;
   // The pillar marks and the sign pillars below the cube node (the side's grandparent), collected
   // when created.
   std::vector<engine::Handle<PillarScript>> pillars;

@@ -33,9 +33,9 @@ class Application final : public WorldService {
   // Frames per second the front end aims for (-1: as fast as the display allows), and the
   // rendering quality level. Both live in the world's Time.
   int TargetFrameRate() const { return world_.GetTime().targetFrameRate; }
-  void SetTargetFrameRate(int fps) { world_.GetTime().targetFrameRate = fps; }
+  void SetTargetFrameRate(int fps) { world_.SetTargetFrameRate(fps); }
   int QualityLevel() const { return world_.GetTime().qualityLevel; }
-  void SetQualityLevel(int level) { world_.GetTime().qualityLevel = level; }
+  void SetQualityLevel(int level) { world_.SetQualityLevel(level); }
 
   // The screen size lives in engine::Screen (Camera.h), the graphics device name in
   // engine::RenderSettings (render/RenderSettings.h).

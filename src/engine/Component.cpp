@@ -1,6 +1,7 @@
 // Component base: enable switch, routines, lookups.
 #include "engine/Component.h"
 
+#include "engine/Assert.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
@@ -22,7 +23,10 @@ void Component::SetEnabled(bool e) {
 bool Component::IsActiveAndEnabled() const { return enabled_ && node_ && node_->ActiveInHierarchy(); }
 
 void Component::StartCoroutine(Routine routine) {
-  if (World* w = GetWorld()) w->Routines().Start(this, std::move(routine));
+  World* w = GetWorld();
+  if (!QT_ASSERT(w != nullptr, "StartCoroutine: the component is on no node of a world")) return;
+  if (!QT_ASSERT(node_->ActiveInHierarchy(), "StartCoroutine: the component's node is inactive")) return;
+  w->Routines().Start(this, std::move(routine));
 }
 
 void Component::StopAllCoroutines() {

@@ -15,23 +15,52 @@
 #include "engine/Node.h"
 #include "engine/Object.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace engine {
 
 class Collider;
+class Component;
 class Routine;
 class World;
 
-// Inside a component class: gives it its type name for files, dumps and the registry.
+// Inside every concrete component class: gives it its type name for files, dumps and the
+// registry, and tells the frame loop which per-frame calls the type overrides (itself or
+// through a base), so that components that do nothing in a phase are not visited there.
 #define QT_COMPONENT(Type)                                                         \
  public:                                                                           \
   static constexpr const char* kTypeName = #Type;                                  \
   const char* TypeName() const override { return kTypeName; }                      \
   std::unique_ptr<::engine::Component> NewSame() const override { return std::make_unique<Type>(); } \
+  unsigned FrameHooks() const override {                                           \
+    return ::engine::detail::FrameHooksOf<decltype(&Type::FixedUpdate), decltype(&Type::Update), \
+                                          decltype(&Type::LateUpdate)>();          \
+  }                                                                                \
                                                                                    \
  private:
+
+// The per-frame calls, as bits of Component::FrameHooks().
+enum FrameHook : unsigned {
+  kHookFixedUpdate = 1u << 0,
+  kHookUpdate = 1u << 1,
+  kHookLateUpdate = 1u << 2,
+  kAllFrameHooks = kHookFixedUpdate | kHookUpdate | kHookLateUpdate,
+};
+
+namespace detail {
+// `&T::Update` has the type of a pointer to a member of the class that declares the function
+// found, so a type that overrides none of them sees Component's own.
+template <class Fixed, class Update, class Late>
+constexpr unsigned FrameHooksOf() {
+  using Own = void (Component::*)();
+  return (std::is_same_v<Fixed, Own> ? 0u : unsigned{kHookFixedUpdate}) |
+         (std::is_same_v<Update, Own> ? 0u : unsigned{kHookUpdate}) |
+         (std::is_same_v<Late, Own> ? 0u : unsigned{kHookLateUpdate});
+}
+}  // namespace detail
 
 class Component : public Object {
  public:
@@ -42,6 +71,9 @@ class Component : public Object {
   virtual std::unique_ptr<Component> NewSame() const = 0;
   // Declares every serialised field (see FieldVisitor.h). The default declares none.
   virtual void Fields(FieldVisitor& v);
+  // The per-frame calls the type overrides (FrameHook bits). QT_COMPONENT answers it; a class
+  // without the macro is taken to override all of them.
+  virtual unsigned FrameHooks() const { return kAllFrameHooks; }
 
   Node* GetNode() const { return node_; }
   Node* transform() const { return node_; }  // the node carries the transform
@@ -67,8 +99,24 @@ class Component : public Object {
 
   // Timed routines owned by this component (see Routine.h). A routine runs synchronously up
   // to its first wait; it ends when this component is destroyed or its node switched off.
+  // Not legal on a node inactive in the hierarchy (refused, see Assert.h).
   void StartCoroutine(Routine routine);
   void StopAllCoroutines();
+
+  // True while one of this component's calls from the engine (a lifecycle call, an event, one
+  // of its routines) is running: it cannot be destroyed immediately meanwhile.
+  bool InEngineCall() const { return callDepth_ != 0; }
+  // Marks one such call for its lifetime (GuardedComponentCall in GuardedCall.h uses it).
+  class CallScope {
+   public:
+    explicit CallScope(Component& c) : c_(c) { ++c_.callDepth_; }
+    ~CallScope() { --c_.callDepth_; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Component& c_;
+  };
 
   // --- lifecycle calls, overridden by behaviours ---
   virtual void Awake() {}
@@ -101,8 +149,9 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool registered_ = false;
-  std::size_t registryIndex_ = 0;  // slot in the world's update list while registered
-  std::uint64_t createdFrame_ = 0;
+  std::uint32_t callDepth_ = 0;  // engine calls of this component under way
+  unsigned hooks_ = 0;              // FrameHooks(), read once when registered
+  std::uint64_t registrySeq_ = 0;   // creation number in the world while registered (from 1)
 };
 
 }  // namespace engine

@@ -1,11 +1,13 @@
 // Pointer and key input with per-frame edges, and pointer events on colliders.
 #include "engine/Input.h"
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
+#include "engine/Physics.h"
 
 #include <array>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@ std::optional<Key> KeyFromName(std::string_view name) {
   return std::nullopt;
 }
 
-Input::Input(World&) : backend_(std::make_unique<ScriptedInputBackend>()) {}
+Input::Input(World& world) : backend_(std::make_unique<ScriptedInputBackend>()) {
+  pointerRaycastHook = [&world](Vec3 screenPoint) { return NodeUnderPointer(world, screenPoint); };
+}
 
 InputBackend& Input::SetBackend(std::unique_ptr<InputBackend> backend) {
   if (!backend) backend = std::make_unique<ScriptedInputBackend>();
@@ -47,6 +51,14 @@ void Input::Resample() { current_ = backend_->Sample(); }
 
 bool Input::IsPointerOverUi() const { return pointerOverUiHook ? pointerOverUiHook(PointerPosition()) : false; }
 
+Node* NodeUnderPointer(World& world, Vec3 screenPoint) {
+  Camera* cam = Camera::Main(world);
+  if (!cam) return nullptr;
+  RaycastHit hit;
+  if (!world.Service<PhysicsWorld>().Raycast(cam->ScreenPointToRay(screenPoint), hit)) return nullptr;
+  return hit.node;
+}
+
 void DispatchPointerEvents(World& world) {
   Input* input = world.FindService<Input>();
   if (!input || !input->PointerDown() || !input->pointerRaycastHook) return;
@@ -59,13 +71,7 @@ void DispatchPointerEvents(World& world) {
   for (auto& h : targets) {
     Component* c = h.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;
-    try {
-      c->OnMouseDown();
-    } catch (const std::exception& e) {
-      world.Log(std::string(c->TypeName()) + ".OnMouseDown threw: " + e.what());
-    } catch (...) {
-      world.Log(std::string(c->TypeName()) + ".OnMouseDown threw");
-    }
+    GuardedComponentCall(world, *c, "OnMouseDown", [c] { c->OnMouseDown(); });
   }
 }
 

@@ -114,7 +114,8 @@ class Input final : public WorldService {
 
   // The node of the nearest collider under a screen point (pixels) along the main camera's
   // ray, or nullptr. The hook leaves out what pointer events must not see (the ignore-ray-cast
-  // layer, triggers when queries skip them). DispatchPointerEvents uses it.
+  // layer, triggers when queries skip them). DispatchPointerEvents uses it. It starts as
+  // NodeUnderPointer on this input's world; tests may replace it.
   std::function<Node*(Vec3 screenPoint)> pointerRaycastHook;
 
  private:
@@ -122,6 +123,11 @@ class Input final : public WorldService {
   RawInput current_;
   RawInput previous_;
 };
+
+// The node of the nearest hit of the main camera's ray through a screen point (pixels), with
+// the default query mask (so never the ignore-ray-cast layer) and triggers as the query world
+// says; nullptr without a main camera or a hit. Nearest by distance, whatever the hit order.
+Node* NodeUnderPointer(World& world, Vec3 screenPoint);
 
 // Pointer events on colliders, for World::onPointerEvents: in a frame where the primary pointer
 // went down, casts the main camera's ray through it and calls OnMouseDown on every enabled

@@ -1,16 +1,18 @@
 // Node hierarchy, activity and transforms.
 #include "engine/Node.h"
 
+#include "engine/Assert.h"
 #include "engine/Component.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace engine {
 
-Node::Node(World* world, std::string name) : world_(world), name_(std::move(name)) {}
+Node::Node(World* world, std::string name) : world_(world), name_(std::move(name)) {
+  if (world_) SetInstanceId(world_->NewObjectId());
+}
 
 Node::~Node() {
   // Components go first (they may still look at their node), then children.
@@ -82,7 +84,7 @@ std::unique_ptr<Node> Node::DetachFromParent() {
       return self;
     }
   }
-  assert(false && "node not found under its parent");
+  QT_ASSERT(false, "DetachFromParent: the node is not listed under its parent");
   return nullptr;
 }
 
@@ -100,7 +102,8 @@ bool Node::IsChildOf(const Node* ancestor) const {
 
 void Node::SetParent(Node* parent, bool keepWorldPose) {
   if (parent == parent_) return;
-  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  if (!QT_ASSERT(!parent || !parent->IsChildOf(this), "SetParent: the new parent is the node itself or one of its descendants"))
+    return;
   Vec3 wp = Position();
   Quat wr = Rotation();
   Vec3 ws = LossyScale();
@@ -291,8 +294,10 @@ void Node::LookAt(Vec3 target, Vec3 up) {
 // --- components ---
 
 Component* Node::AttachComponent(std::unique_ptr<Component> c) {
+  if (!QT_ASSERT(c && !c->node_, "AttachComponent: no component, or one that is on a node already")) return nullptr;
   Component* raw = c.get();
   raw->node_ = this;
+  if (world_) raw->SetInstanceId(world_->NewObjectId());
   components_.push_back(std::move(c));
   if (world_) world_->RegisterComponent(raw);
   return raw;

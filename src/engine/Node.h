@@ -62,7 +62,8 @@ class Node final : public Object {
   int SiblingIndex() const;
   void SetSiblingIndex(int index);
   // Moves this node under `parent` (nullptr: a root of the current scene). With keepWorldPose
-  // the world position, rotation and scale stay and the local ones are recomputed.
+  // the world position, rotation and scale stay and the local ones are recomputed. A parent
+  // that is this node or one of its descendants is not legal (refused, see Assert.h).
   void SetParent(Node* parent, bool keepWorldPose = true);
   bool IsChildOf(const Node* ancestor) const;
   // Direct child by name (first match), or nullptr.
@@ -123,7 +124,8 @@ class Node final : public Object {
     AttachComponent(std::move(c));
     return raw;
   }
-  // Takes ownership and runs the creation calls when the node is live and active.
+  // Takes ownership and runs the creation calls when the node is live and active. The
+  // component must be fresh (on no node yet); otherwise the call is refused (nullptr).
   Component* AttachComponent(std::unique_ptr<Component> c);
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
@@ -190,6 +192,7 @@ class Node final : public Object {
 
  private:
   friend class World;
+  friend class SceneManager;
   friend class Scene;
   friend class Component;
   Node(World* world, std::string name);

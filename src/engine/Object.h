@@ -27,7 +27,10 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  // Unique per run, never reused.
+  // Unique within the object's world and never reused there: numbered from 1 in the order
+  // objects join the world (a node when it is created, a component when it is put on a node),
+  // so the same building steps give the same ids whatever other worlds did. 0 for an object
+  // that belongs to no world.
   std::uint64_t InstanceId() const { return id_; }
   // True once Destroy was requested (the object still works until the end of the frame).
   bool IsDestroyPending() const { return destroyPending_; }
@@ -36,12 +39,13 @@ class Object {
 
  protected:
   void MarkDestroyPending() { destroyPending_ = true; }
+  void SetInstanceId(std::uint64_t id) { id_ = id; }
   friend class World;
   friend class Node;
 
  private:
   std::shared_ptr<detail::ObjectLife> life_;
-  std::uint64_t id_;
+  std::uint64_t id_ = 0;
   bool destroyPending_ = false;
 };
 

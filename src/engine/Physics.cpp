@@ -2,10 +2,13 @@
 //
 // Bullet's own ray test pads shapes with collision margins (near misses reported outside boxes,
 // entry distances off on grazing rays), so it only serves the bounding-box stage here. The tree
-// boxes are padded slightly so that stage never drops a collider the exact test would accept.
+// boxes are padded slightly so that stage never drops a collider the exact test would accept,
+// and fattened so that a collider moving a little keeps its tree box (moving every collider of a
+// turning family through the tree every step cost more than the rest of the frame).
 #include "engine/Physics.h"
 
 #include "engine/Collider.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
@@ -19,6 +22,9 @@ namespace engine {
 namespace {
 
 using D3 = glm::dvec3;
+
+// How much a tree box outgrows its collider, as a share of the collider's largest extent.
+constexpr float kTreeBoxGrowth = 0.25f;
 
 // A collider's shape in world space.
 struct WorldShape {
@@ -39,6 +45,7 @@ struct Entry {
   bool dirty = true;             // the shape must be recomputed before it is used
   bool queued = false;           // listed in dirty
   bool trigger = false;
+  bool countedTrigger = false;   // counted in Impl::triggersOn
   WorldShape shape;
 };
 
@@ -201,6 +208,16 @@ struct PhysicsWorld::Impl {
     Handle<Collider> a, b;  // a has order lo
   };
   std::vector<Contact> contacts;  // sorted by (lo, hi)
+  int triggersOn = 0;             // members that are switched on and are triggers
+
+  // Keeps triggersOn up to date after a change of the entry's filter or its collider's fields.
+  void Recount(int slot) {
+    Entry& e = entries[slot];
+    const bool now = e.collider && e.on && e.collider->IsTrigger();
+    if (now == e.countedTrigger) return;
+    triggersOn += now ? 1 : -1;
+    e.countedTrigger = now;
+  }
 
   void Queue(int slot) {
     Entry& e = entries[slot];
@@ -249,11 +266,19 @@ struct PhysicsWorld::Impl {
     const Vec3 pad(1e-4f * (1.0f + big));
     lo -= pad;
     hi += pad;
-    btDbvtVolume volume = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
+    const btDbvtVolume tight = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
+    if (e.leaf && e.leaf->volume.Contain(tight)) return;  // still inside its tree box
+    // The tree holds a box fattened by a share of the collider's own size, so that the small
+    // moves of a turn or a drag stay inside it and leave the tree alone. A fatter box only
+    // adds candidates; the exact tests decide.
+    const Vec3 size = hi - lo;
+    const float grow = kTreeBoxGrowth * std::max({size.x, size.y, size.z});
+    btDbvtVolume fat = btDbvtVolume::FromMM(btVector3(lo.x - grow, lo.y - grow, lo.z - grow),
+                                            btVector3(hi.x + grow, hi.y + grow, hi.z + grow));
     if (e.leaf) {
-      tree.update(e.leaf, volume);
+      tree.update(e.leaf, fat);
     } else {
-      e.leaf = tree.insert(volume, SlotData(slot));
+      e.leaf = tree.insert(fat, SlotData(slot));
     }
   }
 
@@ -321,7 +346,7 @@ struct PhysicsWorld::Impl {
   }
 };
 
-PhysicsWorld::PhysicsWorld(World&) : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   // Colliders still around (none in a normal shutdown) forget this world.
@@ -396,6 +421,7 @@ void PhysicsWorld::SetFilter(Collider& c, bool on) {
   if (c.physics_ != this) return;
   Entry& e = impl_->entries[c.slot_];
   e.on = on;
+  impl_->Recount(c.slot_);
   // Switched on: the node may have moved while it was off.
   if (on) impl_->Queue(c.slot_);
 }
@@ -403,6 +429,7 @@ void PhysicsWorld::SetFilter(Collider& c, bool on) {
 void PhysicsWorld::MarkDirty(Collider& c) {
   if (c.physics_ != this) return;
   impl_->Queue(c.slot_);
+  impl_->Recount(c.slot_);  // the trigger switch may be what changed
 }
 
 void PhysicsWorld::Remove(Collider& c) {
@@ -411,6 +438,7 @@ void PhysicsWorld::Remove(Collider& c) {
   Entry& e = m.entries[c.slot_];
   if (e.node) e.node->RemoveTransformListener(&c);
   if (e.leaf) m.tree.remove(e.leaf);
+  if (e.countedTrigger) --m.triggersOn;
   // The slot may still be listed as dirty; whoever reuses it starts dirty anyway.
   e = Entry{};
   m.freeSlots.push_back(c.slot_);
@@ -421,6 +449,8 @@ void PhysicsWorld::Remove(Collider& c) {
 
 void PhysicsWorld::OnFixedStep() {
   Impl& m = *impl_;
+  // Without a trigger there is nothing to touch: moved shapes wait for the next query.
+  if (m.triggersOn == 0 && m.contacts.empty()) return;
   m.Sync();
 
   struct Pair {
@@ -469,8 +499,8 @@ void PhysicsWorld::OnFixedStep() {
   }
   m.contacts = std::move(kept);
 
-  // Calls last: they may switch colliders, move nodes or cast rays.
-  auto tell = [](const Handle<Collider>& self, const Handle<Collider>& other, bool enter) {
+  // Calls last: they may switch colliders, move nodes or cast rays, or throw.
+  auto tell = [this](const Handle<Collider>& self, const Handle<Collider>& other, bool enter) {
     Collider* s = self.Get();
     if (!s || !other.Get() || !s->GetNode()->ActiveInHierarchy()) return;
     std::vector<Handle<Component>> listeners;
@@ -480,9 +510,9 @@ void PhysicsWorld::OnFixedStep() {
       Collider* o = other.Get();
       if (!c || !o) continue;
       if (enter) {
-        c->OnTriggerEnter(o);
+        GuardedComponentCall(world_, *c, "OnTriggerEnter", [&] { c->OnTriggerEnter(o); });
       } else {
-        c->OnTriggerExit(o);
+        GuardedComponentCall(world_, *c, "OnTriggerExit", [&] { c->OnTriggerExit(o); });
       }
     }
   };

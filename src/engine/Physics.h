@@ -30,6 +30,8 @@
 //   their earlier collider, then of the later one, and the earlier collider's node hears first.
 // - A pair ends with exit calls when one of its colliders is switched off (or its node), and
 //   silently when one is destroyed.
+// - A step with no trigger switched on and no contact going does nothing at all; moved
+//   colliders are brought up to date by the next query or step that needs them.
 #pragma once
 
 #include "engine/Layers.h"
@@ -111,6 +113,7 @@ class PhysicsWorld : public WorldService {
 
  private:
   struct Impl;
+  World& world_;
   std::unique_ptr<Impl> impl_;
   bool reverseOrder_ = false;
 };

@@ -2,6 +2,7 @@
 #include "engine/Routine.h"
 
 #include "engine/Component.h"
+#include "engine/GuardedCall.h"
 #include "engine/World.h"
 
 #include <algorithm>
@@ -9,35 +10,33 @@
 namespace engine {
 
 namespace {
-std::uint64_t CurrentFrame() {
-  World* w = World::Current();
-  return w ? w->GetTime().frameCount : 0;
-}
 void Arm(Routine::HandleType h, WaitKind kind) {
   auto& p = h.promise();
   p.wait = kind;
-  p.armedFrame = CurrentFrame();
+  // The frame of the world that runs the routine, whichever world is current.
+  p.armedFrame = p.scheduler ? p.scheduler->GetWorld().GetTime().frameCount : 0;
 }
 }  // namespace
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(HandleType h) noexcept {
-  if (h.promise().error) {
-    h.promise().error = nullptr;
-    if (World* w = World::Current()) w->Log("a timed routine ended by an exception");
-  }
   auto parent = h.promise().parent;
   if (parent) {
     parent.promise().child = {};
     parent.promise().wait = WaitKind::None;
-    return parent;  // the awaiting routine carries on at once
+    return parent;  // the awaiting routine carries on at once (and sees the child's error)
   }
   return std::noop_coroutine();
+}
+
+void Routine::await_resume() const {
+  if (h_ && h_.promise().error) std::rethrow_exception(std::exchange(h_.promise().error, nullptr));
 }
 
 std::coroutine_handle<> Routine::await_suspend(HandleType parent) noexcept {
   parent.promise().wait = WaitKind::Child;
   parent.promise().child = h_;
   h_.promise().parent = parent;
+  h_.promise().scheduler = parent.promise().scheduler;
   return h_;  // start the child now
 }
 
@@ -60,12 +59,18 @@ void RoutineScheduler::Start(Component* owner, Routine r) {
   Entry e;
   e.owner = owner->Life();
   e.ownerPtr = owner;
+  e.ownerType = owner->TypeName();
   e.root = r.Release();
+  e.root.promise().scheduler = this;
   entries_.push_back(std::move(e));
   std::size_t index = entries_.size() - 1;
   ++running_;
   Routine::HandleType root = entries_[index].root;
-  root.resume();  // runs synchronously up to the first wait
+  {
+    Component::CallScope call(*owner);
+    root.resume();  // runs synchronously up to the first wait
+  }
+  ReportError(index);
   --running_;
   if (running_ == 0) Sweep();
 }
@@ -121,10 +126,22 @@ void RoutineScheduler::RunPhase(WaitKind phase) {
     while (h.promise().child) h = h.promise().child;
     if (!Ready(h.promise(), phase)) continue;
     ++running_;
-    h.resume();
+    {
+      // The owner is alive (checked above) and cannot be destroyed at once while this runs.
+      Component::CallScope call(*entries_[i].ownerPtr);
+      h.resume();
+    }
+    ReportError(i);
     --running_;
   }
   Sweep();
+}
+
+void RoutineScheduler::ReportError(std::size_t i) {
+  Entry& e = entries_[i];
+  if (e.reported || !e.root.done() || !e.root.promise().error) return;
+  e.reported = true;
+  LogThrown(world_, e.ownerType, "Routine", std::exchange(e.root.promise().error, nullptr));
 }
 
 

@@ -11,7 +11,11 @@
 //   component->StartCoroutine(RevertPositionCO(0.2f));
 //
 // A routine ends when its owner is destroyed or the owner's node is switched off, or on
-// StopAllCoroutines. Disabling only the component does not stop it.
+// StopAllCoroutines. Disabling only the component does not stop it. Its waits count the frames
+// and game time of the world whose scheduler runs it (the owner's world), whichever world is
+// current. An exception that escapes a routine ends it; awaiting routines see it thrown again
+// at their co_await, and one that escapes the started routine is logged to the owner's world
+// as "<OwnerType>.Routine threw: <what>". Other routines carry on.
 #pragma once
 
 #include <coroutine>
@@ -28,6 +32,7 @@
 namespace engine {
 
 class Component;
+class RoutineScheduler;
 class World;
 
 enum class WaitKind { None, Seconds, NextFrame, EndOfFrame, FixedStep, Until, Child };
@@ -46,10 +51,15 @@ class Routine {
   struct promise_type {
     WaitKind wait = WaitKind::None;
     double remaining = 0.0;         // Seconds
-    std::uint64_t armedFrame = 0;   // frame in which the wait began
+    std::uint64_t armedFrame = 0;   // frame in which the wait began, in the running world
     std::function<bool()> until;    // Until
     HandleType parent;              // routine awaiting this one
     HandleType child;               // routine this one awaits
+    // The scheduler running this routine: set when it is started, and passed on to every
+    // child it awaits. Waits count frames and time of that scheduler's world.
+    RoutineScheduler* scheduler = nullptr;
+    // What ended the routine, if anything. A child's error is thrown again in its parent at
+    // the co_await; a started routine's error is logged by its scheduler.
     std::exception_ptr error;
 
     Routine get_return_object() { return Routine(HandleType::from_promise(*this)); }
@@ -74,10 +84,11 @@ class Routine {
   bool Valid() const { return static_cast<bool>(h_); }
   HandleType Release() { return std::exchange(h_, {}); }
 
-  // Awaiting a routine runs it as a child; the parent resumes when it ends.
+  // Awaiting a routine runs it as a child; the parent resumes when it ends. An exception that
+  // ends the child is thrown again in the parent.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
   std::coroutine_handle<> await_suspend(HandleType parent) noexcept;
-  void await_resume() const noexcept {}
+  void await_resume() const;
 
  private:
   void Destroy() {
@@ -134,16 +145,21 @@ class RoutineScheduler {
   void ResumeEndOfFrame(); // end-of-frame waits
 
   std::size_t RunningCount() const;
+  World& GetWorld() const { return world_; }
 
  private:
   struct Entry {
     std::shared_ptr<detail::ObjectLife> owner;
-    const Component* ownerPtr = nullptr;
+    Component* ownerPtr = nullptr;
+    const char* ownerType = "";  // for the log line should the routine throw
     Routine::HandleType root;
     bool stopped = false;
+    bool reported = false;
   };
   void RunPhase(WaitKind phase);
   bool Ready(Routine::promise_type& p, WaitKind phase) const;
+  // Logs the exception that ended entry i's routine, once.
+  void ReportError(std::size_t i);
   void Sweep();
 
   World& world_;

@@ -29,6 +29,7 @@ class Scene {
 
  private:
   friend class World;
+  friend class SceneManager;
   friend class Node;
   World& world_;
   std::string name_;

@@ -6,6 +6,8 @@
 #include <exception>
 #include <iostream>
 
+#include "engine/Assert.h"
+#include "engine/GuardedCall.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -395,24 +397,21 @@ void TweenService::WarnFailure() {
   failure_.clear();
 }
 
-void TweenService::Fire(const TweenCallback& fn) {
+void TweenService::Fire(const TweenCore& c, const char* call, const TweenCallback& fn) {
   if (!fn) return;
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Warn(std::string("Tween callback threw: ") + e.what());
-  } catch (...) {
-    Warn("Tween callback threw");
-  }
+  GuardedCallTo([this](const std::string& line) { Warn(line); }, c.isSequence ? "Sequence" : "Tween", call, fn);
+}
+
+template <class Fn>
+bool TweenService::GuardValue(const char* what, Fn&& fn) {
+  // Getters and setters are game code too: a throw ends the tween, and WarnFailure says why.
+  return GuardedCallTo([this](const std::string& line) { failure_ = line; }, "Tween", what, std::forward<Fn>(fn));
 }
 
 // --- the update ---
 
 void TweenService::Update(float scaledDt, float unscaledDt) {
-  if (updating_) {
-    Warn("TweenService::Update called from inside a tween callback: ignored");
-    return;
-  }
+  if (!QT_ASSERT(!updating_, "TweenService::Update: called from inside a tween callback")) return;
   OpScope scope(*this);
   updating_ = true;
   // Tweens created from callbacks during this update join the list behind `count`.
@@ -470,15 +469,7 @@ TweenService::Step TweenService::Goto(TweenCore& c, float toPos, int toLoops, Mo
         return Step::Failed;
       }
     } else {
-      try {
-        c.Startup();
-      } catch (const std::exception& e) {
-        failure_ = std::string("its getter threw: ") + e.what();
-        return Step::Failed;
-      } catch (...) {
-        failure_ = "its getter threw";
-        return Step::Failed;
-      }
+      if (!GuardValue("Getter", [&] { c.Startup(); })) return Step::Failed;
     }
     c.startupDone = true;
   }
@@ -492,7 +483,7 @@ TweenService::Step TweenService::Goto(TweenCore& c, float toPos, int toLoops, Mo
 
   if (!c.playedOnce && mode == Mode::Update) {
     c.playedOnce = true;
-    Fire(c.onStart);
+    Fire(c, "OnStart", c.onStart);
     if (c.dead) return Step::Ok;
   }
   if (c.isSequence) {
@@ -503,26 +494,18 @@ TweenService::Step TweenService::Goto(TweenCore& c, float toPos, int toLoops, Mo
       failure_ = "its target was destroyed";
       return Step::Failed;
     }
-    try {
-      c.ApplyValue();
-    } catch (const std::exception& e) {
-      failure_ = std::string("its getter or setter threw: ") + e.what();
-      return Step::Failed;
-    } catch (...) {
-      failure_ = "its getter or setter threw";
-      return Step::Failed;
-    }
+    if (!GuardValue("Setter", [&] { c.ApplyValue(); })) return Step::Failed;
   }
   if (c.dead) return Step::Ok;
-  Fire(c.onUpdate);
+  Fire(c, "OnUpdate", c.onUpdate);
   if (c.dead) return Step::Ok;
   if (mode == Mode::Update) {
     for (int i = 0; i < steps; ++i) {
-      Fire(c.onStepComplete);
+      Fire(c, "OnStepComplete", c.onStepComplete);
       if (c.dead) return Step::Ok;
     }
   }
-  if (c.complete && !wasComplete) Fire(c.onComplete);
+  if (c.complete && !wasComplete) Fire(c, "OnComplete", c.onComplete);
   return Step::Ok;
 }
 
@@ -559,7 +542,7 @@ TweenService::Step TweenService::RunCycle(SequenceCore& s, float from, float to,
     SeqItem& item = s.items[i];
     if (!item.tween) {
       const bool inStep = item.at <= to && (item.at > from || (fromIncluded && item.at == from));
-      if (mode == Mode::Update && inStep) Fire(item.callback);
+      if (mode == Mode::Update && inStep) Fire(s, "Callback", item.callback);
       continue;
     }
     TweenCore& t = *item.tween;
@@ -618,17 +601,12 @@ TweenService::Step TweenService::Rewind(SequenceCore& s) {
       continue;
     }
     bool ok = t->TargetAlive();
-    if (ok) {
-      try {
-        t->ApplyValue();
-      } catch (...) {
-        ok = false;
-      }
-    }
     if (!ok) {
-      failure_ = t->TargetAlive() ? "its setter threw" : "its target was destroyed";
-      if (NestedFailed(s, *t) == Step::Failed) return Step::Failed;
+      failure_ = "its target was destroyed";
+    } else {
+      ok = GuardValue("Setter", [t] { t->ApplyValue(); });
     }
+    if (!ok && NestedFailed(s, *t) == Step::Failed) return Step::Failed;
   }
   s.atLoopStart = true;
   return Step::Ok;
@@ -663,7 +641,7 @@ void TweenService::MarkDead(TweenCore& c) {
   c.dead = true;
   if (!c.parent) --activeTop_;
   purgeNeeded_ = true;
-  Fire(c.onKill);
+  Fire(c, "OnKill", c.onKill);
   if (c.isSequence) {
     for (SeqItem& item : static_cast<SequenceCore&>(c).items) {
       if (item.tween) MarkDead(*item.tween);

@@ -77,7 +77,8 @@ class TweenService {
   TweenService& operator=(const TweenService&) = delete;
 
   // Advances every top-level tween by one frame. Tweens that asked for unscaled time get
-  // unscaledDt; all others scaledDt. Both are multiplied by TimeScale().
+  // unscaledDt; all others scaledDt. Both are multiplied by TimeScale(). Not legal from inside
+  // a tween callback (refused, see Assert.h).
   void Update(float scaledDt, float unscaledDt);
 
   // Kills every tween and sequence (on-kill fires for each). With complete, each is completed
@@ -101,8 +102,8 @@ class TweenService {
   // both settings; with safe mode off the warning says so.
   bool SafeMode() const { return safeMode_; }
   void SetSafeMode(bool on) { safeMode_ = on; }
-  // Receives warnings (destroyed targets, refused calls, throwing callbacks). Without a sink
-  // they go to standard error.
+  // Receives warnings (destroyed targets, refused calls, throwing callbacks: "Tween.OnComplete
+  // threw: <what>", "Sequence.Callback threw: <what>"). Without a sink they go to standard error.
   void SetLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
 
   // --- generic tweens (start read at start-up, end fixed now) ---
@@ -158,7 +159,11 @@ class TweenService {
   void Complete(detail::TweenCore& c);
   void KillCore(detail::TweenCore& c, bool complete);
   void MarkDead(detail::TweenCore& c);
-  void Fire(const TweenCallback& fn);
+  // Runs a callback of c (`call` names the hook) through the guarded-call helper.
+  void Fire(const detail::TweenCore& c, const char* call, const TweenCallback& fn);
+  // Runs a getter or setter; on a throw, records why in failure_ and returns false.
+  template <class Fn>
+  bool GuardValue(const char* what, Fn&& fn);
   void Warn(const std::string& line);
   void WarnFailure();
   void Purge();

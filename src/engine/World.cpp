@@ -1,36 +1,23 @@
-// The world: scenes, lifecycle calls, deferred destruction and the frame loop.
+// The world: nodes, lifecycle calls, deferred destruction, the frame loop and application events.
 #include "engine/World.h"
 
-#include "engine/FieldCopy.h"
+#include "engine/Assert.h"
+#include "engine/GuardedCall.h"
 #include "engine/NodePath.h"
 #include "engine/Tween.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cmath>
 #include <exception>
-#include <unordered_map>
 
 namespace engine {
 
 namespace {
 thread_local World* g_current = nullptr;
 
-// Lifecycle calls never take the frame down: a throwing component is logged and skipped.
-template <class Fn>
-void Guarded(World& w, Component& c, const char* what, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    w.Log(std::string(c.TypeName()) + "." + what + " threw: " + e.what());
-  } catch (...) {
-    w.Log(std::string(c.TypeName()) + "." + what + " threw");
-  }
-}
 }  // namespace
 
-World::World() : tweens_(std::make_unique<TweenService>()), routines_(*this) {
-  survivors_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
-  survivors_->live_ = true;
+World::World() : tweens_(std::make_unique<TweenService>()), routines_(*this), sceneManager_(*this) {
   tweens_->SetLogSink([this](const std::string& line) { Log(line); });
   MakeCurrent();
 }
@@ -40,15 +27,33 @@ World::~World() {
   g_current = this;
   routines_.StopEverything();
   tweens_->KillAll(false);
-  scenes_.clear();
-  survivors_.reset();
-  holders_.clear();
+  sceneManager_.DropAll();
   // Services last (colliders leave the query world as their scenes go), newest first.
   while (!services_.empty()) services_.pop_back();
   g_current = previous == this ? nullptr : previous;
 }
 
 World* World::Current() { return g_current; }
+
+void World::SetTimeScale(float scale) {
+  if (!QT_ASSERT(std::isfinite(scale) && scale >= 0, "SetTimeScale: the scale must be finite and not negative")) return;
+  time_.timeScale = scale;
+}
+
+void World::SetFixedDeltaTime(float seconds) {
+  if (!QT_ASSERT(std::isfinite(seconds) && seconds > 0, "SetFixedDeltaTime: the step must be finite and positive"))
+    return;
+  time_.fixedDeltaTime = seconds;
+}
+
+void World::SetMaximumDeltaTime(float seconds) {
+  if (!QT_ASSERT(std::isfinite(seconds) && seconds > 0, "SetMaximumDeltaTime: the limit must be finite and positive"))
+    return;
+  time_.maximumDeltaTime = seconds;
+}
+
+void World::SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
+void World::SetQualityLevel(int level) { time_.qualityLevel = level; }
 void World::MakeCurrent() { g_current = this; }
 
 // --- nodes ---
@@ -71,92 +76,7 @@ Node* World::CreateNode(std::string name, Node* parent) {
     parent->children_.push_back(std::move(node));
     return raw;
   }
-  return CreateNodeIn(EnsureActiveScene(), std::move(name));
-}
-
-Scene& World::EnsureActiveScene() {
-  if (!activeScene_) {
-    // Nothing loaded yet: start an empty scene so new nodes have a home.
-    auto scene = std::make_unique<Scene>(*this, "Untitled", -1);
-    scene->live_ = true;
-    activeScene_ = scene.get();
-    scenes_.push_back(std::move(scene));
-  }
-  return *activeScene_;
-}
-
-Node* World::Instantiate(const Node& original, Vec3 position, Quat rotation, Node* parent) {
-  Node* n = Instantiate(original, parent, false);
-  n->SetPositionAndRotation(position, rotation);
-  return n;
-}
-
-Node* World::Instantiate(const Node& original, Node* parent, bool worldPoseFromTemplate) {
-  std::unordered_map<const Object*, Object*> map;
-  std::vector<std::pair<const Component*, Component*>> comps;
-
-  // 1. Copy the node tree, detached (no scene), so nothing wakes before its fields are set.
-  struct Builder {
-    World& world;
-    std::unordered_map<const Object*, Object*>& map;
-    std::vector<std::pair<const Component*, Component*>>& comps;
-    std::unique_ptr<Node> Copy(const Node& src, Node* parentCopy) {
-      auto copy = std::unique_ptr<Node>(new Node(&world, src.Name()));
-      Node* c = copy.get();
-      c->tag_ = src.tag_;
-      c->layer_ = src.layer_;
-      c->activeSelf_ = src.activeSelf_;
-      c->localPosition_ = src.localPosition_;
-      c->localRotation_ = src.localRotation_;
-      c->localScale_ = src.localScale_;
-      c->parent_ = parentCopy;
-      map[&src] = c;
-      for (auto& comp : src.components_) {
-        auto fresh = comp->NewSame();
-        fresh->enabled_ = comp->enabled_;
-        fresh->node_ = c;
-        map[comp.get()] = fresh.get();
-        comps.emplace_back(comp.get(), fresh.get());
-        c->components_.push_back(std::move(fresh));
-      }
-      for (auto& child : src.children_) c->children_.push_back(Copy(*child, c));
-      return copy;
-    }
-  } builder{*this, map, comps};
-  std::unique_ptr<Node> root = builder.Copy(original, nullptr);
-
-  // 2. Fields, with references into the template pointing at the copies.
-  RefRemap remap = [&map](Object* o) -> Object* {
-    if (!o) return nullptr;
-    auto it = map.find(o);
-    return it == map.end() ? o : it->second;
-  };
-  for (auto& [from, to] : comps) CopyFields(const_cast<Component&>(*from), *to, remap);
-
-  // 3. Place it, then let it wake up.
-  Node* raw = root.get();
-  Scene* scene = parent ? parent->scene_ : &EnsureActiveScene();
-  raw->parent_ = parent;
-  if (parent) {
-    parent->children_.push_back(std::move(root));
-  } else {
-    scene->roots_.push_back(std::move(root));
-  }
-  raw->SetSceneRecursive(scene);
-  raw->worldDirty_ = false;
-  raw->MarkTransformDirty();
-  if (!parent || worldPoseFromTemplate) {
-    raw->SetPosition(original.Position());
-    raw->SetRotation(original.Rotation());
-  }
-  raw->RefreshActiveFlags();
-  if (scene->IsLive()) {
-    raw->ForEachInTree(true, [&](const Node& n) {
-      for (auto& c : n.components_) RegisterComponent(c.get());
-      return true;
-    });
-  }
-  return raw;
+  return CreateNodeIn(sceneManager_.EnsureActiveScene(), std::move(name));
 }
 
 void World::Destroy(Object* object) {
@@ -183,27 +103,13 @@ void World::Destroy(Object* object, double delaySeconds) {
 
 void World::DestroyImmediate(Object* object) {
   if (!object) return;
+  if (auto* c = dynamic_cast<Component*>(object)) {
+    if (!QT_ASSERT(!c->InEngineCall(), "DestroyImmediate: the component's own call is running; use Destroy")) return;
+  } else if (auto* n = dynamic_cast<Node*>(object)) {
+    if (!QT_ASSERT(!AnyInEngineCall(*n), "DestroyImmediate: a call of a component in the node's tree is running; use Destroy"))
+      return;
+  }
   DestroyNow(object);
-}
-
-void World::DontDestroyOnLoad(Node* node) {
-  if (!node) return;
-  Node* root = node->Root();
-  if (root->scene_ == survivors_.get()) {
-    root->dontDestroyOnLoad_ = true;
-    return;
-  }
-  Scene* from = root->scene_;
-  auto& list = from->roots_;
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it->get() == root) {
-      survivors_->roots_.push_back(std::move(*it));
-      list.erase(it);
-      break;
-    }
-  }
-  root->SetSceneRecursive(survivors_.get());
-  root->dontDestroyOnLoad_ = true;
 }
 
 Node* World::FindWithTag(std::string_view tag) const {
@@ -244,9 +150,8 @@ void World::RegisterComponent(Component* c) {
   Node* n = c->node_;
   if (!n || !n->scene_ || !n->scene_->IsLive() || c->registered_) return;
   c->registered_ = true;
-  c->registryIndex_ = components_.size();
-  c->createdFrame_ = time_.frameCount;
-  components_.push_back(c);
+  c->registrySeq_ = nextRegistrySeq_++;
+  c->hooks_ = c->FrameHooks();
   if (n->activeInHierarchy_) {
     CallAwakeIfNeeded(*c);
     if (c->enabled_ && c->node_ && !c->IsDestroyPending()) CallEnable(*c);
@@ -256,19 +161,41 @@ void World::RegisterComponent(Component* c) {
 void World::CallAwakeIfNeeded(Component& c) {
   if (c.awoken_) return;
   c.awoken_ = true;
-  Guarded(*this, c, "Awake", [&] { c.Awake(); });
+  GuardedComponentCall(*this, c, "Awake", [&] { c.Awake(); });
 }
 
+// The phase lists follow enabledCalled_ (enabled on an active node, OnEnable seen): they change
+// before the call, so a component that switches itself off in its OnEnable leaves them again.
 void World::CallEnable(Component& c) {
   if (c.enabledCalled_) return;
   c.enabledCalled_ = true;
-  Guarded(*this, c, "OnEnable", [&] { c.OnEnable(); });
+  JoinHookLists(c);
+  GuardedComponentCall(*this, c, "OnEnable", [&] { c.OnEnable(); });
 }
 
 void World::CallDisable(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
-  Guarded(*this, c, "OnDisable", [&] { c.OnDisable(); });
+  LeaveHookLists(c);
+  GuardedComponentCall(*this, c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void World::JoinHookLists(Component& c) {
+  if (!c.registered_) return;
+  const std::uint64_t seq = c.registrySeq_;
+  if (!c.started_) startList_.Add(&c, seq);
+  if (c.hooks_ & kHookFixedUpdate) fixedList_.Add(&c, seq);
+  if (c.hooks_ & kHookUpdate) updateList_.Add(&c, seq);
+  if (c.hooks_ & kHookLateUpdate) lateList_.Add(&c, seq);
+}
+
+void World::LeaveHookLists(Component& c) {
+  if (!c.registered_) return;
+  const std::uint64_t seq = c.registrySeq_;
+  startList_.Remove(seq);
+  fixedList_.Remove(seq);
+  updateList_.Remove(seq);
+  lateList_.Remove(seq);
 }
 
 namespace {
@@ -325,7 +252,7 @@ void World::DestroyNodeTree(Node& node) {
     c->MarkDestroyPending();
     routines_.StopAll(c);
     if (c->node_->activeInHierarchy_) CallDisable(*c);
-    if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
+    if (c->awoken_) GuardedComponentCall(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
   }
   for (Component* c : node.GetComponentsInChildren<Component>(true)) Unregister(*c);
   if (node.scene_ || node.parent_) {
@@ -344,7 +271,7 @@ void World::DestroyNow(Object* object) {
   c->MarkDestroyPending();
   routines_.StopAll(c);
   if (c->node_ && c->node_->activeInHierarchy_) CallDisable(*c);
-  if (c->awoken_) Guarded(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
+  if (c->awoken_) GuardedComponentCall(*this, *c, "OnDestroy", [&] { c->OnDestroy(); });
   Unregister(*c);
   auto& list = c->node_->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -357,8 +284,7 @@ void World::DestroyNow(Object* object) {
 
 void World::Unregister(Component& c) {
   if (!c.registered_) return;
-  components_[c.registryIndex_] = nullptr;
-  componentsHaveHoles_ = true;
+  LeaveHookLists(c);
   c.registered_ = false;
 }
 
@@ -373,211 +299,36 @@ void World::FlushDestroys() {
   }
 }
 
-void World::CompactComponents() {
-  if (!componentsHaveHoles_) return;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (!c) continue;
-    c->registryIndex_ = out;
-    components_[out++] = c;
-  }
-  components_.resize(out);
-  componentsHaveHoles_ = false;
-}
-
-// --- scenes ---
-
-void World::SetBuildList(std::vector<std::string> sceneNames) { buildList_ = std::move(sceneNames); }
-
-int World::BuildIndexOf(std::string_view name) const {
-  for (std::size_t i = 0; i < buildList_.size(); ++i) {
-    if (buildList_[i] == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void World::LoadScene(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-    Log("scene index " + std::to_string(buildIndex) + " is not in the build list");
-    return;
-  }
-  pendingLoads_.push_back({buildIndex, buildList_[buildIndex], false, nullptr, 0});
-}
-
-void World::LoadScene(std::string_view name) {
-  int index = BuildIndexOf(name);
-  pendingLoads_.push_back({index, std::string(name), false, nullptr, 0});
-}
-
-std::shared_ptr<AsyncOperation> World::LoadSceneAsyncAdditive(int buildIndex) {
-  auto op = std::make_shared<AsyncOperation>();
-  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-    op->failed = true;
-    op->error = "scene index " + std::to_string(buildIndex) + " is not in the build list";
-    Log(op->error);
-    return op;
-  }
-  pendingLoads_.push_back({buildIndex, buildList_[buildIndex], true, op, AsyncReadyFrame()});
-  return op;
-}
-
-std::shared_ptr<AsyncOperation> World::LoadSceneAsyncAdditive(std::string_view name) {
-  int index = BuildIndexOf(name);
-  auto op = std::make_shared<AsyncOperation>();
-  pendingLoads_.push_back({index, std::string(name), true, op, AsyncReadyFrame()});
-  return op;
-}
-
-std::uint64_t World::AsyncReadyFrame() const {
-  // Loads in the background: done at the end of the frame after the one that asked, at the
-  // earliest (a request between frames belongs to the coming frame).
-  return time_.frameCount + (inFrame_ ? 1 : 2);
-}
-
-Scene* World::BuildScene(std::string_view name, int buildIndex, std::string* error) {
-  auto scene = std::make_unique<Scene>(*this, std::string(name), buildIndex);
-  std::string message;
-  bool ok = false;
-  if (!builder_) {
-    message = "no scene builder installed";
-  } else {
-    ok = builder_(*this, *scene, message);
-  }
-  if (!ok) {
-    if (error) *error = message;
-    Log("scene \"" + std::string(name) + "\" failed to load: " + message);
-    return nullptr;  // the half-built scene goes away here; none of it ever ran
-  }
-  Scene* raw = scene.get();
-  scenes_.push_back(std::move(scene));
-  return raw;
-}
-
-void World::GoLive(Scene& scene) {
-  scene.live_ = true;
-  // Every node's flags, then every component registered; Awake/OnEnable for all of the
-  // scene's objects before any of them starts (Start comes in the next frame).
-  std::vector<Component*> list;
-  for (auto& root : scene.roots_) {
-    root->parent_ = nullptr;
-    root->RefreshActiveFlags();
-    root->ForEachInTree(true, [&](const Node& n) {
-      for (auto& c : n.components_) list.push_back(c.get());
-      return true;
-    });
-  }
-  std::vector<Handle<Component>> handles(list.begin(), list.end());
-  for (auto& h : handles) {
-    if (Component* c = h.Get()) RegisterComponent(c);
-  }
-}
-
-void World::UnloadScene(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNodeTree(*scene.roots_.back());
-  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
-  if (activeScene_ == &scene) activeScene_ = nullptr;
-  if (it != scenes_.end()) scenes_.erase(it);
-}
-
-bool World::LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error) {
-  if (!additive) {
-    // Roots marked to survive move to the survivors' scene first.
-    for (auto& s : scenes_) {
-      for (std::size_t i = 0; i < s->roots_.size();) {
-        if (s->roots_[i]->dontDestroyOnLoad_) {
-          DontDestroyOnLoad(s->roots_[i].get());
-        } else {
-          ++i;
-        }
-      }
-    }
-  }
-  Scene* scene = BuildScene(name, buildIndex, error);
-  if (!scene) return false;
-  if (!additive) {
-    std::vector<Scene*> old;
-    for (auto& s : scenes_) {
-      if (s.get() != scene) old.push_back(s.get());
-    }
-    for (Scene* s : old) UnloadScene(*s);
-    activeScene_ = scene;
-    time_.timeSinceLevelLoad = 0.0;
-  } else if (!activeScene_) {
-    activeScene_ = scene;
-  }
-  GoLive(*scene);
-  return true;
-}
-
-bool World::LoadSceneNow(int buildIndex, bool additive, std::string* error) {
-  if (buildIndex < 0 || buildIndex >= SceneCountInBuildSettings()) {
-    if (error) *error = "scene index " + std::to_string(buildIndex) + " is not in the build list";
-    return false;
-  }
-  return LoadSceneNow(buildList_[buildIndex], buildIndex, additive, error);
-}
-
-void World::ApplyPendingLoads() {
-  if (pendingLoads_.empty()) return;
-  auto loads = std::move(pendingLoads_);
-  pendingLoads_.clear();
-  // Only the last single load of a frame counts; additive ones wait for their frame.
-  int lastSingle = -1;
-  for (std::size_t i = 0; i < loads.size(); ++i) {
-    if (!loads[i].additive) lastSingle = static_cast<int>(i);
-  }
-  for (std::size_t i = 0; i < loads.size(); ++i) {
-    auto& l = loads[i];
-    if (!l.additive) {
-      if (static_cast<int>(i) != lastSingle) continue;
-      std::string err;
-      LoadSceneNow(l.name, l.buildIndex, false, &err);
-      continue;
-    }
-    if (l.notBeforeFrame > time_.frameCount) {
-      pendingLoads_.push_back(std::move(l));
-      continue;
-    }
-    std::string err;
-    if (LoadSceneNow(l.name, l.buildIndex, true, &err)) {
-      l.op->isDone = true;
-      l.op->progress = 1.0f;
-    } else {
-      l.op->failed = true;
-      l.op->error = err;
-      l.op->isDone = true;
-    }
-  }
-}
-
-std::vector<Scene*> World::LoadedScenes() const {
-  std::vector<Scene*> out;
-  for (auto& s : scenes_) out.push_back(s.get());
-  if (!survivors_->roots_.empty()) out.push_back(survivors_.get());
-  return out;
-}
-
-Scene& World::CreateHolderScene(std::string name) {
-  holders_.push_back(std::make_unique<Scene>(*this, std::move(name), -1));
-  return *holders_.back();
+void World::CompactHookLists() {
+  startList_.Compact();
+  fixedList_.Compact();
+  updateList_.Compact();
+  lateList_.Compact();
 }
 
 // --- the frame ---
 
-void World::RunStartPhase(std::size_t count) {
-  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (!c || c->started_ || !c->enabled_ || !c->node_->activeInHierarchy_) continue;
-    c->started_ = true;
-    Guarded(*this, *c, "Start", [&] { c->Start(); });
-  }
+void World::RunStartPhase(std::uint64_t limit) {
+  startList_.Walk(limit, [this](Component& c) {
+    c.started_ = true;
+    startList_.Remove(c.registrySeq_);
+    GuardedComponentCall(*this, c, "Start", [&] { c.Start(); });
+  });
+}
+
+void World::RunHook(HookList& list, const char* call, void (Component::*hook)()) {
+  // Listed means enabled on an active node; the first per-frame call waits for Start.
+  list.Walk(nextRegistrySeq_, [&](Component& c) {
+    if (c.started_) GuardedComponentCall(*this, c, call, [&] { (c.*hook)(); });
+  });
+  list.Compact();
 }
 
 void World::Step(float unscaledDt) {
+  if (!QT_ASSERT(!inFrame_, "World::Step: called from inside a frame of the same world")) return;
   MakeCurrent();
   inFrame_ = true;
-  if (unscaledDt < 0) unscaledDt = 0;
+  if (!(unscaledDt > 0)) unscaledDt = 0;  // negative or NaN
   if (unscaledDt > time_.maximumDeltaTime) unscaledDt = time_.maximumDeltaTime;
   ++time_.frameCount;
   time_.unscaledDeltaTime = unscaledDt;
@@ -599,12 +350,7 @@ void World::Step(float unscaledDt) {
       ++steps;
       time_.inFixedStep = true;
       time_.fixedTime += time_.fixedDeltaTime;
-      std::size_t n = components_.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-          Guarded(*this, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
-      }
+      RunHook(fixedList_, "FixedUpdate", &Component::FixedUpdate);
       for (std::size_t s = 0; s < services_.size(); ++s) services_[s].second->OnFixedStep();
       if (onFixedStep) onFixedStep(*this);
       time_.inFixedStep = false;
@@ -617,25 +363,19 @@ void World::Step(float unscaledDt) {
   if (onPointerEvents) onPointerEvents(*this);
 
   // 4. First-frame calls, then per-frame calls, for the components that existed at the start.
-  std::size_t count = components_.size();
-  RunStartPhase(count);
-  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-      Guarded(*this, *c, "Update", [&] { c->Update(); });
-  }
+  const std::uint64_t existing = nextRegistrySeq_;
+  RunStartPhase(existing);
+  updateList_.Walk(existing, [this](Component& c) {
+    if (c.started_) GuardedComponentCall(*this, c, "Update", [&] { c.Update(); });
+  });
+  updateList_.Compact();
 
   // 5. Tweens, 6. timed routines.
   tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
   routines_.ResumeFrame();
 
   // 7. Late per-frame calls.
-  std::size_t lateCount = components_.size();
-  for (std::size_t i = 0; i < lateCount && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && c->node_->activeInHierarchy_)
-      Guarded(*this, *c, "LateUpdate", [&] { c->LateUpdate(); });
-  }
+  RunHook(lateList_, "LateUpdate", &Component::LateUpdate);
 
   // 8. End of frame: deferred destroys, scene changes.
   RunEndOfFrame();
@@ -654,28 +394,39 @@ void World::RunEndOfFrame() {
     std::erase_if(timedDestroy_, [&](const TimedDestroy& t) { return !t.target->object || t.at <= time_.time; });
   }
   FlushDestroys();
-  ApplyPendingLoads();
+  sceneManager_.ApplyPendingLoads();
   FlushDestroys();
-  CompactComponents();
+  CompactHookLists();
 }
 
-void World::SendApplicationPause(bool paused) {
-  NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
+std::vector<Handle<Component>> World::AwokenComponents() const {
+  // Handles, taken before any call runs: a handler may destroy or add components.
+  std::vector<Handle<Component>> list;
   for (Component* c : FindObjectsOfType<Component>()) {
-    if (c->awoken_) Guarded(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+    if (c->awoken_) list.emplace_back(c);
   }
+  return list;
+}
+
+// Components hear first, so that what they write (the stores) is in place when the services
+// (the preference store saves) hear of the event.
+void World::SendApplicationPause(bool paused) {
+  for (auto& h : AwokenComponents()) {
+    if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+  }
+  NotifyServices(paused ? ApplicationEvent::Pause : ApplicationEvent::Resume);
 }
 
 void World::SendApplicationFocus(bool focused) {
-  NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
-  for (Component* c : FindObjectsOfType<Component>()) {
-    if (c->awoken_) Guarded(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
+  for (auto& h : AwokenComponents()) {
+    if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
   }
+  NotifyServices(focused ? ApplicationEvent::FocusGained : ApplicationEvent::FocusLost);
 }
 
 void World::SendApplicationQuit() {
-  for (Component* c : FindObjectsOfType<Component>()) {
-    if (c->awoken_) Guarded(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  for (auto& h : AwokenComponents()) {
+    if (Component* c = h.Get()) GuardedComponentCall(*this, *c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
   }
   NotifyServices(ApplicationEvent::Quit);
 }

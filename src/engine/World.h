@@ -4,9 +4,11 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/HookList.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Time.h"
 
 #include <functional>
@@ -31,13 +33,9 @@ class WorldService {
   virtual void OnFixedStep() {}
   // At the start of every frame, before input is sampled by the game.
   virtual void OnFrameStart() {}
-  // Pause, resume, focus and quit, before the components hear of them.
+  // Pause, resume, focus and quit, after every component has heard of them.
   virtual void OnApplicationEvent(ApplicationEvent) {}
 };
-
-// Builds a scene's content into `scene` (which is not live yet). Returns false with a message
-// on failure; the half-built scene is then thrown away.
-using SceneBuilder = std::function<bool(World& world, Scene& scene, std::string& error)>;
 
 class World {
  public:
@@ -50,8 +48,16 @@ class World {
   static World* Current();
   void MakeCurrent();
 
-  Time& GetTime() { return time_; }
+  // The world's time, read-only: the frame loop publishes it, the setters below change it.
   const Time& GetTime() const { return time_; }
+  // Multiplies game time from the next frame on (0 freezes it). Finite and not negative.
+  void SetTimeScale(float scale);
+  // The fixed step (seconds, positive) and the limit on one frame's real time (positive).
+  void SetFixedDeltaTime(float seconds);
+  void SetMaximumDeltaTime(float seconds);
+  // Settings the front end honours (Time::targetFrameRate, Time::qualityLevel).
+  void SetTargetFrameRate(int fps);
+  void SetQualityLevel(int level);
   TweenService& Tweens() { return *tweens_; }
   RoutineScheduler& Routines() { return routines_; }
 
@@ -102,10 +108,11 @@ class World {
   // Deferred destroy of a node (with its subtree) or a component: done at the end of the frame.
   void Destroy(Object* object);
   void Destroy(Object* object, double delaySeconds);
-  // Destroys at once. Not while the object's own calls are on the stack.
+  // Destroys at once. Not legal while a call of the component (for a node: of any component in
+  // its tree) is running: refused (see Assert.h); Destroy is the way from inside a call.
   void DestroyImmediate(Object* object);
   // Marks a root node (or the root of a node) to survive single scene loads.
-  void DontDestroyOnLoad(Node* node);
+  void DontDestroyOnLoad(Node* node) { sceneManager_.DontDestroyOnLoad(node); }
 
   // Every component of type T on an active node of the loaded scenes, enabled or not, in a
   // stable order (scene load order, then tree order).
@@ -134,29 +141,33 @@ class World {
   // A node by dump path ("Level/Kostka/Sides/Side#2") in any loaded scene.
   Node* FindByPath(std::string_view path) const;
 
-  // --- scenes ---
-  void SetBuildList(std::vector<std::string> sceneNames);
-  const std::vector<std::string>& BuildList() const { return buildList_; }
-  int SceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
-  int BuildIndexOf(std::string_view name) const;
-  void SetSceneBuilder(SceneBuilder builder) { builder_ = std::move(builder); }
-  // Single load: at the end of this frame every loaded scene is unloaded (survivors stay) and
-  // the new one becomes active. Time since level load restarts at 0.
-  void LoadScene(int buildIndex);
-  void LoadScene(std::string_view name);
-  // Additive asynchronous load; the active scene does not change.
-  std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(int buildIndex);
-  std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(std::string_view name);
-  // Loads a scene right now with the builder (used at start-up and by tools). False on error.
-  bool LoadSceneNow(int buildIndex, bool additive, std::string* error = nullptr);
-  bool LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error = nullptr);
-  Scene* ActiveScene() const { return activeScene_; }
-  void SetActiveScene(Scene* scene) { activeScene_ = scene; }
-  // Loaded scenes in load order, the survivors' scene first when it holds nodes.
-  std::vector<Scene*> LoadedScenes() const;
-  Scene& SurvivorScene() { return *survivors_; }
-  // A non-live scene for templates (prefabs); owned by the world, never listed as loaded.
-  Scene& CreateHolderScene(std::string name);
+  // --- scenes (forwarded to Scenes(); see SceneManager.h) ---
+  SceneManager& Scenes() { return sceneManager_; }
+  const SceneManager& Scenes() const { return sceneManager_; }
+  void SetBuildList(std::vector<std::string> sceneNames) { sceneManager_.SetBuildList(std::move(sceneNames)); }
+  const std::vector<std::string>& BuildList() const { return sceneManager_.BuildList(); }
+  int SceneCountInBuildSettings() const { return sceneManager_.SceneCountInBuildSettings(); }
+  int BuildIndexOf(std::string_view name) const { return sceneManager_.BuildIndexOf(name); }
+  void SetSceneBuilder(SceneBuilder builder) { sceneManager_.SetSceneBuilder(std::move(builder)); }
+  void LoadScene(int buildIndex) { sceneManager_.LoadScene(buildIndex); }
+  void LoadScene(std::string_view name) { sceneManager_.LoadScene(name); }
+  std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(int buildIndex) {
+    return sceneManager_.LoadSceneAsyncAdditive(buildIndex);
+  }
+  std::shared_ptr<AsyncOperation> LoadSceneAsyncAdditive(std::string_view name) {
+    return sceneManager_.LoadSceneAsyncAdditive(name);
+  }
+  bool LoadSceneNow(int buildIndex, bool additive, std::string* error = nullptr) {
+    return sceneManager_.LoadSceneNow(buildIndex, additive, error);
+  }
+  bool LoadSceneNow(std::string_view name, int buildIndex, bool additive, std::string* error = nullptr) {
+    return sceneManager_.LoadSceneNow(name, buildIndex, additive, error);
+  }
+  Scene* ActiveScene() const { return sceneManager_.ActiveScene(); }
+  void SetActiveScene(Scene* scene) { sceneManager_.SetActiveScene(scene); }
+  std::vector<Scene*> LoadedScenes() const { return sceneManager_.LoadedScenes(); }
+  Scene& SurvivorScene() { return sceneManager_.SurvivorScene(); }
+  Scene& CreateHolderScene(std::string name) { return sceneManager_.CreateHolderScene(std::move(name)); }
 
   // --- the frame ---
   // Hooks the front end sets: input sampling at the start of the frame, the physics/trigger
@@ -165,14 +176,16 @@ class World {
   std::function<void(World&)> onFixedStep;
   std::function<void(World&)> onPointerEvents;
   std::function<void(World&)> onRender;
-  // Runs one frame of `unscaledDt` real seconds (clamped to maximumDeltaTime).
+  // Runs one frame of `unscaledDt` real seconds (clamped to maximumDeltaTime). Not legal from
+  // inside a frame of this world (refused).
   void Step(float unscaledDt);
 
-  // Application events, delivered between frames to every active component.
+  // Application events, delivered between frames: first to every awoken component on an
+  // active node (in find-all order), then to the services (WorldService::OnApplicationEvent, in
+  // creation order; the preference store saves there), then to onApplicationEvent.
   void SendApplicationPause(bool paused);
   void SendApplicationFocus(bool focused);
   void SendApplicationQuit();
-  // Engine services that persist state (the stores) listen here; called before components.
   std::function<void(ApplicationEvent)> onApplicationEvent;
 
   // --- log ---
@@ -182,12 +195,15 @@ class World {
   std::function<void(const std::string&)> onLog;
 
   // --- internal, for Node/Component ---
+  // The next object id of this world (see Object::InstanceId).
+  std::uint64_t NewObjectId() { return nextObjectId_++; }
   void RegisterComponent(Component* c);
   void ActivateSubtree(Node& node);
   void DeactivateSubtree(Node& node);
   void ComponentEnabledChanged(Component& c);
 
  private:
+  friend class SceneManager;
   template <class Fn>
   void ForEachLoadedNode(bool includeInactive, Fn&& fn) const {
     ForEachLoadedNodeUntil(includeInactive, [&](const Node& n) {
@@ -204,54 +220,47 @@ class World {
     }
   }
 
-  void RunStartPhase(std::size_t count);
+  void RunStartPhase(std::uint64_t limit);
+  void RunHook(HookList& list, const char* call, void (Component::*hook)());
+  void JoinHookLists(Component& c);
+  void LeaveHookLists(Component& c);
   void RunEndOfFrame();
   void FlushDestroys();
   void DestroyNow(Object* object);
   void DestroyNodeTree(Node& node);
-  void ApplyPendingLoads();
-  Scene* BuildScene(std::string_view name, int buildIndex, std::string* error);
-  void GoLive(Scene& scene);
-  Scene& EnsureActiveScene();
-  void UnloadScene(Scene& scene);
   void CallAwakeIfNeeded(Component& c);
   void CallEnable(Component& c);
   void CallDisable(Component& c);
-  void CompactComponents();
+  void CompactHookLists();
   void Unregister(Component& c);
   void NotifyServices(ApplicationEvent e);
+  std::vector<Handle<Component>> AwokenComponents() const;
 
   Time time_;
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldService>>> services_;
   std::unique_ptr<TweenService> tweens_;
   RoutineScheduler routines_;
-  std::vector<std::string> buildList_;
-  SceneBuilder builder_;
-  std::vector<std::unique_ptr<Scene>> scenes_;   // loaded, in load order
-  std::unique_ptr<Scene> survivors_;              // don't-destroy-on-load nodes
-  std::vector<std::unique_ptr<Scene>> holders_;   // prefab templates
-  Scene* activeScene_ = nullptr;
+  SceneManager sceneManager_;
 
-  std::vector<Component*> components_;  // creation order; nullptr once destroyed
-  bool componentsHaveHoles_ = false;
+  // The components each phase calls, in creation order: those waiting for Start (enabled on an
+  // active node, not started), and per hook those enabled on an active node whose type
+  // overrides it. Numbers in creation order; a phase calls those numbered below the next
+  // number when it begins.
+  HookList startList_;
+  HookList fixedList_;
+  HookList updateList_;
+  HookList lateList_;
+  std::uint64_t nextRegistrySeq_ = 1;
   std::vector<std::shared_ptr<detail::ObjectLife>> pendingDestroy_;
   struct TimedDestroy {
     std::shared_ptr<detail::ObjectLife> target;
     double at;
   };
   std::vector<TimedDestroy> timedDestroy_;
-  struct PendingLoad {
-    int buildIndex;
-    std::string name;
-    bool additive;
-    std::shared_ptr<AsyncOperation> op;
-    std::uint64_t notBeforeFrame;
-  };
-  std::vector<PendingLoad> pendingLoads_;
-  std::uint64_t AsyncReadyFrame() const;
   bool inFrame_ = false;
   double fixedAccumulator_ = 0.0;
   std::vector<std::string> log_;
+  std::uint64_t nextObjectId_ = 1;
 };
 
 }  // namespace engine

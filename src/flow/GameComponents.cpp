@@ -10,6 +10,21 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "blocks/RevertButtonPosition.h"
+#include "blocks/MiniCubeOnBoxScript.h"
+#include "blocks/MiniKlocekScript.h"
+#include "constraints/ColliderBaseScript.h"
+#include "constraints/CollidersBaseScript.h"
+#include "blocks/GenerationIndicator.h"
+#include "blocks/KlocekBorderScript.h"
+#include "blocks/KlocekEmptyLastLevel.h"
+#include "blocks/KlocekPlaceScript.h"
+#include "blocks/MeshConnector.h"
+#include "blocks/MeshConnectorEdge.h"
+#include "blocks/MiniCubeOnBoxContainer.h"
+#include "blocks/MiniCubeScript.h"
+#include "blocks/MiniKlocekMeshConnectorFirst.h"
+#include "blocks/MiniKlocekMeshConnectorSecond.h"
+#include "blocks/RevertKlocekButton.h"
 #include "constraints/PairConnectorMesh.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/PairConnectorsSwitchBehaviour.h"
@@ -39,6 +54,7 @@
 #include "cubes/SideClickScript.h"
 #include "cubes/SideScript.h"
 #include "cubes/SideTargetCollider.h"
+#include "flow/AnchorY.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
@@ -109,5 +125,21 @@ void RegisterGameComponents() {
   registry.Register<NadKlocekScript>();
   registry.Register<FingerSnapTargetScript>();
   registry.Register<RevertButtonPosition>();
+  registry.Register<ColliderBaseScript>();
+  registry.Register<CollidersBaseScript>();
+  registry.Register<MiniKlocekScript>();
+  registry.Register<MiniCubeOnBoxScript>();
+  registry.Register<AnchorY>();
+  registry.Register<RevertKlocekButton>();
+  registry.Register<MiniCubeScript>();
+  registry.Register<MeshConnector>();
+  registry.Register<MiniKlocekMeshConnectorFirst>();
+  registry.Register<MiniKlocekMeshConnectorSecond>();
+  registry.Register<MeshConnectorEdge>();
+  registry.Register<KlocekBorderScript>();
+  registry.Register<KlocekPlaceScript>();
+  registry.Register<KlocekEmptyLastLevel>();
+  registry.Register<GenerationIndicator>();
+  registry.Register<MiniCubeOnBoxContainer>();
   // Game components are added here as they are built.
 }

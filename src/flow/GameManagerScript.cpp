@@ -1,8 +1,10 @@
 // The level controller.
 #include "flow/GameManagerScript.h"
 
+#include "blocks/InstancingWorkaround.h"
 #include "blocks/KlocekScript.h"
-#include "blocks/KlocekSeams.h"
+#include "blocks/MiniKlocekScript.h"
+#include "blocks/RevertKlocekButton.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
 #include "constraints/SignPillarScript.h"
@@ -41,9 +43,6 @@ constexpr const char* kFirstLevelName = "1a";
 constexpr engine::Vec3 kFarAway{99999.0f, 99999.0f, 99999.0f};
 
 constexpr int kLevelFrameRate = 30;
-
-// The scene whose blocks are drawn without instancing on every device.
-constexpr int kNoInstancingBuildIndex = 49;
 
 int ActiveBuildIndex(engine::World& world) {
   engine::Scene* scene = world.ActiveScene();
@@ -113,24 +112,14 @@ void GameManagerScript::Awake() {
     if (engine::Camera* cam = engine::Camera::Main(world)) cam->orthographicSize = kScreenshotCameraSize;
   }
 
-  // 4. Graphics-device workaround: devices named "adreno" and "630" (and the scene with build
-  // index 49 everywhere) draw the blocks' mini-block and edge materials without instancing.
-  std::string device = world.Service<engine::RenderSettings>().graphicsDeviceName;
-  for (char& c : device) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const bool badDevice = device.find("adreno") != std::string::npos && device.find("630") != std::string::npos;
-  if (badDevice || ActiveBuildIndex(world) == kNoInstancingBuildIndex) {
-    // The material is shared, so every renderer using it is affected.
-    auto noInstancing = [](engine::Node* node) {
-      auto* r = node ? node->GetComponent<engine::MeshRenderer>() : nullptr;
-      if (auto m = r ? r->sharedMaterial() : nullptr) m->enableInstancing = false;
-    };
-    for (auto& k : klocki) {
-      if (k) noInstancing(KlocekSeams::FirstMiniKlocekNode(*k));
-    }
-    for (auto& k : klocki) {
-      KostkaEdgeScript* edge = k ? k->GetComponentInChildren<KostkaEdgeScript>() : nullptr;
-      if (edge) noInstancing(edge->GetNode());
-    }
+  // 4. Graphics-device workaround (devices named "adreno" and "630", and build index 49): GPU
+  // instancing goes off on the blocks' mini-block materials, then on their edge materials.
+  if (NeedsInstancingWorkaround(world.Service<engine::RenderSettings>().graphicsDeviceName, ActiveBuildIndex(world))) {
+    std::vector<engine::Node*> blocks;
+    blocks.reserve(klocki.size());
+    for (auto& k : klocki) blocks.push_back(k ? k->GetNode() : nullptr);
+    SwitchInstancingOffOnFirst<MiniKlocekScript>(blocks);
+    SwitchInstancingOffOnFirst<KostkaEdgeScript>(blocks);
   }
 }
 
@@ -141,13 +130,13 @@ void GameManagerScript::WriteLastLevel() {
 
 void GameManagerScript::PrepareSceneChange() {
   engine::World& world = *GetWorld();
-  world.GetTime().timeScale = 0.0f;
+  world.SetTimeScale(0.0f);
   world.Tweens().KillAll(false);
 }
 
 void GameManagerScript::Start() {
   engine::World& world = *GetWorld();
-  world.GetTime().timeScale = 1.0f;
+  world.SetTimeScale(1.0f);
 
   // A level opened without the boot flow is not played: it records itself as the last level
   // and hands over to the studio logo scene, whose boot flow comes back to it.
@@ -163,8 +152,8 @@ void GameManagerScript::Start() {
 
   AssetsHolder* assets = AssetsHolder::Get();
 
-  // The revert button arrives later: the level's single revert button is copied here from
-  // revertKlocekButtonTemplate.
+  // The level's single revert button.
+  if (assets && assets->revertKlocekButtonTemplate) world.Instantiate(*assets->revertKlocekButtonTemplate);
 
   // The arrows-helper group is shown and hidden once far away, so that its resources are
   // loaded before the first press; hiding it makes it destroy itself.
@@ -288,9 +277,12 @@ void GameManagerScript::OnLevelSolved() {
   const std::string current = list.CurrentLevelName();
   if (list.Contains(current)) list.SetCompleted(current, true);
 
-  // The level animator arrives later: its flag locks touch input from here on. The revert
-  // button arrives later too: when it was visible and animates away, the lifted blocks are
-  // lowered. The store achievements of "71a" and "83a" do nothing on these platforms.
+  // The level animator arrives later: its flag locks touch input from here on.
+  // A revert button that was showing goes away, and the blocks lifted for it are lowered.
+  if (RevertKlocekButton* revert = RevertKlocekButton::Get(); revert && revert->AnimateButtonOut()) {
+    DeselectSelectedKlocekOnKostkas();
+  }
+  // The store achievements of "71a" and "83a" do nothing on these platforms.
   PlayLevelFinishAnimation();
 }
 

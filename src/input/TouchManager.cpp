@@ -5,6 +5,7 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "cubes/KostkaEdgeScript.h"
+#include "blocks/RevertKlocekButton.h"
 #include "cubes/KostkaScript.h"
 #include "cubes/MathHelper.h"
 #include "cubes/SideScript.h"
@@ -99,10 +100,15 @@ void TouchManager::Update() {
   engine::World& world = *GetWorld();
   engine::Input& input = world.Service<engine::Input>();
   GameManagerScript* gm = GameManagerScript::Get();
+  RevertKlocekButton* revert = RevertKlocekButton::Get();
 
-  // 1. Stale lift guard. The revert button arrives later: when the level has one that is
-  // neither visible nor in its after-close cooldown while blocks are still lifted on cube
-  // sides, those blocks are lowered here (DeselectSelectedKlocekOnKostkasEmergency).
+  // 1. Stale lift guard: blocks still lifted on cube sides while the level's revert button is
+  // neither shown nor in its after-close cooldown.
+  if (revert && gm && !revert->IsVisible() && !revert->IsAfterCloseCooldown() &&
+      !gm->GetSelectedKloceksOnKostka().empty()) {
+    // The block logic arrives later: DeselectSelectedKlocekOnKostkasEmergency() of the level
+    // controller lowers them here.
+  }
 
   // 2. A press on a block waiting in the staging area gets through the gate below.
   const bool stagingPress = input.PointerDown() && DetectKlocekOnStagingClick() && !isLiftingKlocek;
@@ -145,16 +151,17 @@ void TouchManager::Update() {
       isDraggingKlocek = false;
     }
     if (foundRevertButtonClick) {
-      // 8.2 Sliding off the revert button drops the press: the button gets no release. The
-      // revert button arrives later: it then animates out, and if it was visible the lifted
-      // blocks are lowered.
+      // 8.2 Sliding off the revert button drops the press (the button gets no release) and
+      // hides the button, lowering the lifted blocks when it was showing.
       if (d >= click) {
         foundRevertButtonClick = false;
         clickedSide.Reset();
+        HideRevertButtonAndLowerLifted();
       }
+    } else if (revert && revert->IsVisible()) {
+      // 8.3 Holding anywhere else hides a visible revert button and lowers the lifted blocks.
+      HideRevertButtonAndLowerLifted();
     }
-    // 8.3 Otherwise a visible revert button is hidden (lowering the lifted blocks) by holding
-    // anywhere else; the revert button arrives later.
   }
 
   // 9. Late press: a drag that began on empty space presses the first side it slides onto.
@@ -199,8 +206,14 @@ void TouchManager::ApplyRelease() {
     }
     return;
   }
-  // A release on nothing: the revert button arrives later; when it was visible and animates
-  // away, the lifted blocks are lowered here.
+  // A release on nothing hides a visible revert button and lowers the lifted blocks.
+  HideRevertButtonAndLowerLifted();
+}
+
+void TouchManager::HideRevertButtonAndLowerLifted() {
+  RevertKlocekButton* revert = RevertKlocekButton::Get();
+  if (!revert || !revert->AnimateButtonOut()) return;
+  if (GameManagerScript* gm = GameManagerScript::Get()) gm->DeselectSelectedKlocekOnKostkas();
 }
 
 void TouchManager::DetectClickDown(bool includeKlocekOnSideDetectionClick) {

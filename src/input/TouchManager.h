@@ -83,6 +83,8 @@ class TouchManager : public engine::Component {
  private:
   // Step 10: delivers the release as the flags of this press decide.
   void ApplyRelease();
+  // When the level's revert button was showing and now hides, the lifted blocks are lowered.
+  void HideRevertButtonAndLowerLifted();
   bool IsMenuVisible() const;
   float ClickSensitivity() const;
 };

@@ -1,6 +1,7 @@
 // Block and cube-side shape meshes, generated from the shape's name.
 #include "presentation/ShapeMeshes.h"
 
+#include "engine/World.h"
 #include "engine/render/MeshBuilder.h"
 #include "flow/Enums.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -493,8 +495,55 @@ MeshData Build(const Design& d) {
 
 }  // namespace
 
+namespace {
+
+// The out-of-range mesh types a world has reported, so that each is reported once.
+class MeshTypeReports final : public engine::WorldService {
+ public:
+  explicit MeshTypeReports(engine::World&) {}
+  std::set<int> reported;
+};
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string MeshTypeName(EMeshType type, engine::World* world) {
+  // MeshTypeToName reads its table only for values inside the enumeration and gives "" otherwise.
+  const char* name = MeshTypeToName(type);
+  if (name && *name) return name;
+  if (world) {
+    const int value = static_cast<int>(type);
+    if (world->Service<MeshTypeReports>().reported.insert(value).second) {
+      world->Log("Mesh type out of range: " + std::to_string(value));
+    }
+  }
+  return {};
+}
+
+std::string BlockShapeName(EMeshType type, engine::World* world) {
+  return ReplaceAll(MeshTypeName(type, world), "_out", "_in");
+}
+
+std::string ShapeMeshResource(std::string_view shapeName) { return kShapeMeshPrefix + std::string(shapeName); }
+
+bool IsShapeName(std::string_view shapeName) {
+  if (MeshTypeFromName(shapeName) != EMeshType::NONE) return true;
+  if (!shapeName.ends_with("_in")) return false;
+  for (int v = 1;; ++v) {
+    const std::string block = BlockShapeName(static_cast<EMeshType>(v));
+    if (block.empty()) return false;  // past the last value
+    if (block == shapeName) return true;
+  }
+}
+
 bool BuildShapeMesh(std::string_view shapeName, MeshData& out) {
-  if (MeshTypeFromName(shapeName) == EMeshType::NONE) return false;
+  if (!IsShapeName(shapeName)) return false;
   bool isOut = shapeName.ends_with("_out");
   std::string_view stem = shapeName;
   if (isOut)

@@ -36,7 +36,7 @@ TEST(Audio, RecordsEveryCallInOrderWithFrameAndGameTime) {
   AudioManager& audio = w.Service<AudioManager>();
   audio.MuteBus("sfx");  // before the first frame
   for (int i = 0; i < 3; ++i) w.Step(kDt);
-  w.GetTime().timeScale = 0.5f;
+  w.SetTimeScale(0.5f);
   w.Step(kDt);  // frame 4 runs at half speed
   audio.Play("ANIMATE_LEVEL_OUT", 0.3f, 0.8f, 0.25f);
   audio.MuteMusic();

@@ -1,6 +1,9 @@
 // Pointer and key edges over frames, key names, the UI hook and pointer events on colliders.
 #include "engine/Input.h"
 
+#include "engine/Camera.h"
+#include "engine/Collider.h"
+#include "engine/Physics.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>
@@ -214,4 +217,35 @@ TEST(Input, PointerDownReachesEnabledComponentsOfTheHitNodeOnlyOnThePressFrame) 
   ASSERT_GE(journal.size(), 2u);
   EXPECT_EQ(journal[0], "OnMouseDown");
   EXPECT_EQ(journal[1], "Update");
+}
+
+TEST(Input, APressGoesToTheNearestColliderUnderThePointerInEitherHitOrder) {
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reversed hit order" : "join order");
+    World w;
+    Node* cam = w.CreateNode("Main Camera");
+    cam->SetTag(Camera::kMainCameraTag);
+    cam->SetPosition({0, 0, -10});
+    cam->AddComponent<Camera>()->orthographic = true;
+    // The far box joins the query world first, so it leads the join order.
+    auto target = [&](const char* name, Vec3 at) {
+      Node* n = w.CreateNode(name);
+      n->SetPosition(at);
+      n->AddComponent<BoxCollider>();
+      return n->AddComponent<MouseTarget>();
+    };
+    MouseTarget* far = target("far", {0, 0, 6});
+    MouseTarget* middle = target("middle", {0, 0, 3});
+    MouseTarget* near = target("near", {0, 0, 0});
+    MouseTarget* aside = target("aside", {4, 0, -5});
+    w.Service<PhysicsWorld>().SetReverseHitOrderForTests(reverse);
+    w.onPointerEvents = DispatchPointerEvents;
+    Input& in = w.Service<Input>();
+    const Vec2 centre{w.Service<Screen>().width / 2.0f, w.Service<Screen>().height / 2.0f};
+    in.Scripted()->SetPointer(true, centre);
+    w.Step(kDt);
+    EXPECT_EQ(NodeUnderPointer(w, {centre.x, centre.y, 0}), near->GetNode());
+    EXPECT_EQ(near->downs, 1);
+    EXPECT_EQ(middle->downs + far->downs + aside->downs, 0);
+  }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace engine;
 using testsupport::AddRecorder;
 using testsupport::Journal;
@@ -147,4 +150,138 @@ TEST(Lifecycle, FindAllIsStableAndSkipsInactiveNodes) {
   auto found = w.FindObjectsOfType<RecordingComponent>();
   EXPECT_EQ(found, (std::vector<RecordingComponent*>{made[0], made[1], made[2], made[4]}));
   EXPECT_EQ(w.FindObjectsOfType<RecordingComponent>(), found);
+}
+
+namespace {
+// Counts its own creation calls; shared by the walk tests below.
+class Counted : public Component {
+  QT_COMPONENT(Counted)
+ public:
+  int awakes = 0;
+  int enables = 0;
+  int pauses = 0;
+  void Awake() override { ++awakes; }
+  void OnEnable() override { ++enables; }
+  void OnApplicationPause(bool) override { ++pauses; }
+};
+
+// Adds a component to its own node from Awake: the node's component list grows under any walk
+// that is visiting it.
+class GrowsInAwake : public Counted {
+  QT_COMPONENT(GrowsInAwake)
+ public:
+  int grow = 3;
+  void Awake() override {
+    Counted::Awake();
+    for (int i = 0; i < grow; ++i) GetNode()->AddComponent<Counted>();
+  }
+};
+
+// On pause, destroys the next component of its node at once and adds a fresh one.
+class ReshapesOnPause : public Counted {
+  QT_COMPONENT(ReshapesOnPause)
+ public:
+  Component* victim = nullptr;
+  void OnApplicationPause(bool paused) override {
+    Counted::OnApplicationPause(paused);
+    if (victim) GetWorld()->DestroyImmediate(victim);
+    victim = nullptr;
+    GetNode()->AddComponent<Counted>();
+  }
+};
+}  // namespace
+
+TEST(Lifecycle, AnAwakeThatAddsComponentsDuringACopyWakesEachComponentOnce) {
+  World w;
+  Node* original = w.CreateNodeIn(w.CreateHolderScene("templates"), "template");
+  original->AddComponent<GrowsInAwake>();
+  original->AddComponent<Counted>();
+  original->AddComponent<Counted>();
+  Node* child = w.CreateNode("child", original);
+  child->AddComponent<Counted>();
+
+  Node* copy = w.Instantiate(*original);
+  // Three copied components, the three that Awake added, and the child's.
+  ASSERT_EQ(copy->Components().size(), 6u);
+  std::vector<Counted*> all = copy->GetComponentsInChildren<Counted>();
+  ASSERT_EQ(all.size(), 7u);
+  for (Counted* c : all) {
+    EXPECT_EQ(c->awakes, 1) << c->TypeName();
+    EXPECT_EQ(c->enables, 1) << c->TypeName();
+  }
+  // The template itself never woke.
+  EXPECT_EQ(original->GetComponent<GrowsInAwake>()->awakes, 0);
+}
+
+TEST(Lifecycle, ApplicationEventsSurviveHandlersThatDestroyAndAddComponents) {
+  World w;
+  Node* n = w.CreateNode("n");
+  auto* first = n->AddComponent<ReshapesOnPause>();
+  auto* doomed = n->AddComponent<Counted>();
+  auto* last = n->AddComponent<Counted>();
+  first->victim = doomed;
+  Handle<Counted> doomedHandle(doomed);
+
+  w.SendApplicationPause(true);
+  EXPECT_FALSE(doomedHandle);
+  EXPECT_EQ(first->pauses, 1);
+  EXPECT_EQ(last->pauses, 1);
+  // The component added during the walk was not there when the event began.
+  auto now = n->GetComponents<Counted>();
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now.back()->pauses, 0);
+
+  w.SendApplicationPause(false);
+  EXPECT_EQ(first->pauses, 2);
+  EXPECT_EQ(last->pauses, 2);
+  EXPECT_EQ(now.back()->pauses, 1);
+}
+
+namespace {
+// Journal the application events that a component and a service hear.
+
+class EventListener : public Component {
+  QT_COMPONENT(EventListener)
+ public:
+  Journal* j = nullptr;
+  void OnApplicationPause(bool paused) override { j->push_back(paused ? "component pause" : "component resume"); }
+  void OnApplicationFocus(bool focused) override { j->push_back(focused ? "component focus" : "component blur"); }
+  void OnApplicationQuit() override { j->push_back("component quit"); }
+};
+
+class EventService : public WorldService {
+ public:
+  explicit EventService(World&) {}
+  Journal* j = nullptr;
+  void OnApplicationEvent(ApplicationEvent e) override {
+    static const char* names[] = {"service pause", "service resume", "service focus", "service blur", "service quit"};
+    j->push_back(names[static_cast<int>(e)]);
+  }
+};
+}  // namespace
+
+TEST(Lifecycle, ApplicationEventsReachComponentsFirstThenServicesThenTheHook) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> send;
+  };
+  const Case cases[] = {
+      {"pause", [](World& w) { w.SendApplicationPause(true); }},
+      {"resume", [](World& w) { w.SendApplicationPause(false); }},
+      {"focus", [](World& w) { w.SendApplicationFocus(true); }},
+      {"blur", [](World& w) { w.SendApplicationFocus(false); }},
+      {"quit", [](World& w) { w.SendApplicationQuit(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    Journal j;
+    w.Service<EventService>().j = &j;
+    w.CreateNode("a")->AddComponent<EventListener>()->j = &j;
+    w.CreateNode("b")->AddComponent<EventListener>()->j = &j;
+    w.onApplicationEvent = [&j](ApplicationEvent) { j.push_back("hook"); };
+    c.send(w);
+    const std::string component = "component " + std::string(c.name);
+    EXPECT_EQ(j, (Journal{component, component, "service " + std::string(c.name), "hook"}));
+  }
 }

@@ -1,7 +1,10 @@
 // Transform hierarchy, re-parenting, lookups and template copies.
+#include "engine/Assert.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace engine;
 
@@ -81,9 +84,12 @@ TEST(Node, SetParentKeepsOrReplacesWorldPose) {
   ExpectVec(child->Position(), {10, 0, -2});
   EXPECT_EQ(parent->ChildCount(), 1u);
 
-  // Refuses cycles.
+  // Refuses cycles, as a mistake of the calling code.
+  int reported = 0;
+  ScopedAssertHandler handler([&](AssertSite&) { ++reported; });
   parent->SetParent(child);
   EXPECT_EQ(parent->Parent(), nullptr);
+  EXPECT_EQ(reported, 1);
 }
 
 TEST(Node, RotateAroundAndLocalVersusWorldRotate) {
@@ -171,4 +177,45 @@ TEST(Node, InstantiateCopiesTreeAndRemapsInnerReferences) {
   Node* under = w.Instantiate(*tmpl, outside);
   EXPECT_EQ(under->Parent(), outside);
   ExpectVec(under->LocalPosition(), {1, 2, 3});
+}
+
+namespace {
+class Tagged : public Component {
+  QT_COMPONENT(Tagged)
+};
+
+// A small tree with components, a template copy and a removed node; the ids of what is left.
+std::vector<std::uint64_t> BuildAndListIds(World& w) {
+  Node* root = w.CreateNode("root");
+  root->AddComponent<Tagged>();
+  Node* child = w.CreateNode("child", root);
+  child->AddComponent<Tagged>();
+  w.DestroyImmediate(w.CreateNode("gone"));
+  Node* copy = w.Instantiate(*root);
+  std::vector<std::uint64_t> ids;
+  for (Node* n : {root, child, copy, copy->Child(0)}) {
+    ids.push_back(n->InstanceId());
+    for (auto& c : n->Components()) ids.push_back(c->InstanceId());
+  }
+  return ids;
+}
+}  // namespace
+
+TEST(Node, ObjectIdsBelongToTheWorldSoTheSameStepsGiveTheSameIds) {
+  World first;
+  const std::vector<std::uint64_t> ids = BuildAndListIds(first);
+  // Work done since, in another world and in the first one, does not shift the ids of a new
+  // world built the same way.
+  {
+    World busy;
+    for (int i = 0; i < 50; ++i) busy.CreateNode("filler")->AddComponent<Tagged>();
+  }
+  BuildAndListIds(first);
+  World second;
+  EXPECT_EQ(BuildAndListIds(second), ids);
+  // Within a world the ids stay unique.
+  std::vector<std::uint64_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_GT(sorted.front(), 0u);
 }

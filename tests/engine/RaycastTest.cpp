@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -341,6 +343,12 @@ TEST(Raycast, TreeAgreesWithBruteForce) {
     if (r % 100 == 50) {  // move some between batches of rays
       for (int k = 0; k < 40; ++k)
         colliders[(r + 7 * k) % colliders.size()]->GetNode()->SetPosition({pos(rng), pos(rng), pos(rng)});
+    } else if (r % 10 == 5) {  // nudge and turn some a little, as a drag does, so they drift
+      for (int k = 0; k < 40; ++k) {
+        Node* n = colliders[(r + 11 * k) % colliders.size()]->GetNode();
+        n->SetPosition(n->Position() + Vec3{unit(rng), unit(rng), unit(rng)} * 0.1f);
+        n->Rotate({unit(rng) * 5, unit(rng) * 5, 0});
+      }
     }
     Vec3 o{pos(rng) * 1.5f, pos(rng) * 1.5f, pos(rng) * 1.5f};
     Vec3 d{unit(rng), unit(rng), unit(rng)};
@@ -473,4 +481,40 @@ TEST(Triggers, TwoTriggersMakeOnePair) {
   EXPECT_EQ(s.StepAndTake(), Lines{});
   b->GetNode()->SetPosition({3, 0, 0});
   EXPECT_EQ(s.StepAndTake(), (Lines{"a exit b", "b exit a"}));
+}
+
+// With no trigger switched on the step has nothing to do; a trigger switched on later (by its
+// switch, its component or its node) sees where everything has moved meanwhile.
+TEST(Triggers, ATriggerSwitchedOnLaterSeesWhereEverythingIsNow) {
+  struct Case {
+    const char* name;
+    std::function<void(BoxCollider&)> off, on;
+    Lines exit;  // a node switched off hears nothing itself
+  };
+  const Lines bothExit{"gate exit mover", "mover exit gate"};
+  const Case cases[] = {
+      {"trigger switch", [](BoxCollider& c) { c.SetTrigger(false); }, [](BoxCollider& c) { c.SetTrigger(true); },
+       bothExit},
+      {"component", [](BoxCollider& c) { c.SetEnabled(false); }, [](BoxCollider& c) { c.SetEnabled(true); },
+       bothExit},
+      {"node", [](BoxCollider& c) { c.GetNode()->SetActive(false); },
+       [](BoxCollider& c) { c.GetNode()->SetActive(true); }, Lines{"mover exit gate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriggerScene s;
+    BoxCollider* gate = s.Named("gate", {0, 0, 0});
+    gate->SetTrigger(true);
+    c.off(*gate);
+    Node* mover = s.Named("mover", {5, 0, 0})->GetNode();
+    for (float x : {4.0f, 2.0f, 0.5f}) {  // moves through where the gate is, unheard
+      mover->SetPosition({x, 0, 0});
+      EXPECT_EQ(s.StepAndTake(), Lines{});
+    }
+    c.on(*gate);
+    EXPECT_EQ(s.StepAndTake(), (Lines{"gate enter mover", "mover enter gate"}));
+    c.off(*gate);  // the contact ends with exit calls, though no trigger is left on
+    EXPECT_EQ(s.StepAndTake(), c.exit);
+    EXPECT_EQ(s.StepAndTake(), Lines{});
+  }
 }

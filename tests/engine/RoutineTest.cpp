@@ -48,6 +48,36 @@ class Owner : public Component {
     co_await NextFrame{};
     throw std::runtime_error("boom");
   }
+  Routine SecondsZeroCO() {
+    co_await WaitSeconds{0};
+    log.push_back("resumed@" + std::to_string(Frame()));
+  }
+  Routine NextFrameCO() {
+    co_await NextFrame{};
+    log.push_back("resumed@" + std::to_string(Frame()));
+  }
+  Routine UntilCO() {
+    co_await WaitUntil{[] { return true; }};
+    log.push_back("resumed@" + std::to_string(Frame()));
+  }
+  Routine ChildWaitsCO() {
+    co_await NextFrameCO();
+  }
+  Routine ThrowAtOnceCO() {
+    throw std::runtime_error("at once");
+    co_return;
+  }
+  Routine ChildThrowsCO() {
+    co_await ThrowCO();
+    log.push_back("parent carried on");
+  }
+  Routine CatchesChildCO() {
+    try {
+      co_await ThrowCO();
+    } catch (const std::runtime_error& e) {
+      log.push_back(std::string("caught ") + e.what());
+    }
+  }
 };
 
 Owner* MakeOwner(World& w) { return w.CreateNode("owner")->AddComponent<Owner>(); }
@@ -71,14 +101,14 @@ TEST(Routine, WaitSecondsCountsFromTheEndOfTheCallingFrame) {
 TEST(Routine, TimeScaleZeroHoldsSecondsButNotFramesOrEndOfFrame) {
   World w;
   Owner* o = MakeOwner(w);
-  w.GetTime().timeScale = 0;
+  w.SetTimeScale(0);
   o->StartCoroutine(o->WaitCO(0.01));
   o->StartCoroutine(o->KindsCO());
   o->StartCoroutine(o->WaitCO(0));
   for (int i = 0; i < 10; ++i) w.Step(kDt);
   // Seconds never pass and no fixed step runs; next frame, end of frame and zero waits resume.
   EXPECT_EQ(o->log, (std::vector<std::string>{"start@0", "start@0", "next@1", "resumed@1", "end@1"}));
-  w.GetTime().timeScale = 1;
+  w.SetTimeScale(1);
   w.Step(kDt);
   // Fixed steps run before the frame's routines.
   EXPECT_EQ(o->log, (std::vector<std::string>{"start@0", "start@0", "next@1", "resumed@1", "end@1", "fixed@11",
@@ -130,6 +160,47 @@ TEST(Routine, AnExceptionEndsOnlyThatRoutine) {
   w.Step(kDt);
   w.Step(kDt);
   EXPECT_EQ(w.Routines().RunningCount(), 1u);
-  ASSERT_FALSE(w.LogLines().empty());
-  EXPECT_NE(w.LogLines().front().find("exception"), std::string::npos);
+  EXPECT_EQ(w.LogLines(), (std::vector<std::string>{"Owner.Routine threw: boom"}));
+}
+
+TEST(Routine, WaitsCountInTheWorldThatRunsThemWhicheverWorldIsCurrent) {
+  struct Case {
+    const char* name;
+    Routine (Owner::*make)();
+  };
+  const Case cases[] = {
+      {"next frame", &Owner::NextFrameCO},
+      {"zero seconds", &Owner::SecondsZeroCO},
+      {"wait until", &Owner::UntilCO},
+      {"nested child", &Owner::ChildWaitsCO},
+  };
+  for (const Case& c : cases) {
+    World busy;
+    for (int i = 0; i < 48; ++i) busy.Step(kDt);
+    World quiet;
+    Owner* o = MakeOwner(quiet);
+    quiet.Step(kDt);
+    busy.MakeCurrent();  // another world's frame count must not matter
+    o->StartCoroutine((o->*c.make)());
+    quiet.Step(kDt);
+    EXPECT_EQ(o->log, (std::vector<std::string>{"resumed@2"})) << c.name;
+  }
+}
+
+TEST(Routine, AThrowIsLoggedToTheRunningWorldAndEndsThatRoutineOnly) {
+  World other;
+  World w;
+  Owner* o = MakeOwner(w);
+  o->StartCoroutine(o->ChildThrowsCO());
+  o->StartCoroutine(o->CatchesChildCO());
+  o->StartCoroutine(o->ForeverCO());
+  other.MakeCurrent();
+  o->StartCoroutine(o->ThrowAtOnceCO());  // throws before its first wait, outside any frame
+  w.Step(kDt);
+  w.Step(kDt);
+  // The child's exception ends its parent too (it is not caught there), once, in w's log.
+  EXPECT_EQ(w.LogLines(), (std::vector<std::string>{"Owner.Routine threw: at once", "Owner.Routine threw: boom"}));
+  EXPECT_TRUE(other.LogLines().empty());
+  EXPECT_EQ(o->log, (std::vector<std::string>{"caught boom", "tick", "tick"}));
+  EXPECT_EQ(w.Routines().RunningCount(), 1u);
 }

@@ -205,8 +205,8 @@ TEST(StateDump, PosesAreTheEngineReadBackOfLocalAndWorldRotations) {
 
 TEST(StateDump, TakesTheServicePartsFromProviders) {
   World w;
-  w.GetTime().timeScale = 0.5f;
-  w.GetTime().targetFrameRate = 30;
+  w.SetTimeScale(0.5f);
+  w.SetTargetFrameRate(30);
   w.Log("first line");
   w.Step(1.0f / 30);
 

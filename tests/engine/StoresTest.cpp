@@ -402,6 +402,22 @@ TEST(StoresTest, ApplicationEventsSaveAUsedPreferenceStore) {
   }
 }
 
+// The world's pause reaches the preference store through the store service: a progress file lost
+// since the last write is written again when the application pauses.
+TEST(StoresTest, TheWorldsPauseSavesThePreferenceStore) {
+  TempFolder dir;
+  engine::World world;
+  auto& stores = world.Service<engine::StoreService>();
+  stores.OpenIn(dir.path());
+  stores.Prefs().SetInt("level_progress", 4);
+  const fs::path file = dir.path() / PreferenceStore::kFileName;
+  ASSERT_TRUE(fs::exists(file));
+  fs::remove(file);
+  world.SendApplicationPause(true);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(PreferenceStore(dir.path()).GetInt("level_progress", 0), 4);
+}
+
 TEST(StoresTest, AFailedSaveIsLoggedOnceAndTheValueKeptInMemory) {
   TempFolder dir;
   const fs::path blocked = dir.path() / "data";

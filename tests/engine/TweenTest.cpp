@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -782,4 +783,33 @@ TEST(TweenNode, ShortcutsTargetTheirNodeAndEndWithIt) {
   EXPECT_FALSE(punch.IsActive());
   EXPECT_EQ(log.size(), 1u);
   EXPECT_FALSE(TweenLocalScale(tw, nullptr, 1, 1).IsActive());
+}
+
+TEST(TweenNode, ASequenceBuiltOnANodeTargetsThatNodeAndEndsWithIt) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, Node*)> end;
+  };
+  const Case cases[] = {
+      {"node destroyed", [](World& w, Node* n) { w.DestroyImmediate(n); }},
+      {"node's tweens killed", [](World& w, Node* n) { w.Tweens().Kill(n); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    TweenService& tw = w.Tweens();
+    Node* owner = w.CreateNode("owner");
+    Node* mover = w.CreateNode("mover");  // the leg moves another node
+    int completes = 0;
+    Sequence s = NodeSequence(tw, owner)
+                     .Append(TweenLocalPositionX(tw, mover, 10, 1).SetEase(Ease::Linear))
+                     .OnComplete([&completes] { ++completes; });
+    tw.Update(0.25f, 0.25f);
+    EXPECT_EQ(tw.CountForTarget(owner), 1);
+    c.end(w, owner);
+    tw.Update(0.25f, 0.25f);
+    EXPECT_FALSE(s.IsActive());
+    EXPECT_FLOAT_EQ(mover->LocalPosition().x, 2.5f);
+    EXPECT_EQ(completes, 0);
+  }
 }

@@ -87,7 +87,7 @@ TEST(GameManagerScriptTest, BootedLevelRecordsItselfAsLastLevelAndStarts) {
   lw.Boot();
   lw.Prefs().SetInt(PrefsConfig::LAST_LEVEL, k1a);
   lw.Open("1b");
-  lw.world.GetTime().timeScale = 0.0f;  // as left by the scene change that opened it
+  lw.world.SetTimeScale(0.0f);  // as left by the scene change that opened it
   lw.Step();
   EXPECT_EQ(lw.Prefs().GetInt(PrefsConfig::LAST_LEVEL), k1b);
   EXPECT_EQ(lw.world.GetTime().timeScale, 1.0f);

@@ -250,7 +250,7 @@ TEST(DesktopRender, BloomIntensityDrivesTheGlow) {
   const int w = 480, h = 320;
   auto glowBeside = [&](float intensity, bool enabled, int quality, bool cuts = false) {
     Stage stage(w, h);
-    stage.world.GetTime().qualityLevel = quality;
+    stage.world.SetQualityLevel(quality);
     stage.AddMesh("Cube", {0, 0, 0}, Color(1, 1, 1), "Glow", Color(1, 1, 1));
     auto* profile = stage.camera->GetNode()->AddComponent<PostProcessProfile>();
     profile->bloom.enabled = enabled;
@@ -496,7 +496,7 @@ TEST(DesktopFrame, SignatureChangesWithWhatThePixelsDependOn) {
       {"light intensity", [&] { stage.world.FindObjectOfType<Light>()->intensity = 0.5f; },
        [&] { stage.world.FindObjectOfType<Light>()->intensity = 1.0f; }},
       {"renderer off", [&] { cube->SetEnabled(false); }, [&] { cube->SetEnabled(true); }},
-      {"quality", [&] { stage.world.GetTime().qualityLevel = 0; }, [&] { stage.world.GetTime().qualityLevel = 1; }},
+      {"quality", [&] { stage.world.SetQualityLevel(0); }, [&] { stage.world.SetQualityLevel(1); }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);

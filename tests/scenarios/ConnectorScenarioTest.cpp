@@ -13,9 +13,10 @@ namespace scenario {
 namespace {
 
 // slice_connectors: cube A at the origin turns as a whole (its turning node is its own node) and
-// carries a connector on its top; cube B, one cube length along +x, does not turn and carries a
-// connector on its -x side, looking at A. A Z_UP turn of A brings A's top, and its connector,
-// round to +x, face to face with B's across the gap.
+// carries a connector on its left wall, towards the back; cube B, one cube length up and back,
+// does not turn and carries a connector low on its front wall. A Z_UP turn of A brings the left
+// wall, and its connector, up to the top, where the two meet round the inner corner between A's
+// top and B's front wall (each finds the other on its side ray, so both bars grow long).
 TEST(ConnectorScenario, TurningTheConnectorRoundToItsPartnerConnectsBothAndGrowsTheirBars) {
   const std::string scene = (ContentRoot() / "scenes/slice_connectors.json").string();
   constexpr const char* kSide = "Level/KostkaA/Rotator/SideLeft";
@@ -46,12 +47,13 @@ TEST(ConnectorScenario, TurningTheConnectorRoundToItsPartnerConnectsBothAndGrows
       const json* bar = d.Node(std::string(connector) + "/ConnectionBar");
       ASSERT_EQ(bar != nullptr, c.connected);
       if (bar) {
-        EXPECT_NEAR(Dump::LocalScale(*bar).y, 0.35f, 1e-4f) << "grown";
+        EXPECT_NEAR(Dump::LocalScale(*bar).y, 0.6f, 1e-4f) << "grown";
       }
     }
     if (c.connected) {
       const engine::Vec3 a = Dump::Position(*d.Node("Level/KostkaA/ConnectorA"));
-      EXPECT_NEAR(a.x, 1.5f, 1e-3f) << "on A's +x side after the turn";
+      EXPECT_NEAR(a.y, 1.52f, 1e-3f) << "on A's top after the turn";
+      EXPECT_NEAR(a.z, 1.0f, 1e-3f);
     }
     int lightUps = 0;
     for (const CueCall& cue : d.Cues()) lightUps += cue.cue == "BEAM_LIGHT_UP";

@@ -6,6 +6,7 @@
 #include "engine/Assets.h"
 #include "engine/LevelList.h"
 #include "engine/World.h"
+#include "presentation/ShapeMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,8 @@ TEST(LevelContent, EveryAssetNameResolves) {
   ASSERT_FALSE(materials.empty());
   ASSERT_FALSE(sprites.empty());
 
+  // The shape family, as the game registers it at start-up.
+  RegisterShapeMeshes();
   engine::World world;
   auto& catalog = world.Service<engine::AssetCatalog>();
   catalog.SetContentRoot(ContentRoot().string());

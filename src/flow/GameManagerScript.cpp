@@ -5,6 +5,7 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "constraints/CollidersBaseScript.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
 #include "constraints/SignPillarScript.h"
@@ -171,7 +172,15 @@ void GameManagerScript::Start() {
     if (c) c->Init();
   }
 
-  // The level animator's start animation and the HUD's staging switch button arrive later.
+  // The level animator's start animation and the HUD's staging switch button arrive later. Until
+  // the animator ends its start sequence, its collider step runs here: every collider layout is
+  // switched on while each block records its layout and cells, then off again.
+  {
+    const std::vector<CollidersBaseScript*> layouts = world.FindObjectsOfType<CollidersBaseScript>(true);
+    for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(true);
+    for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
+    for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
+  }
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {

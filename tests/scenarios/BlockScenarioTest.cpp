@@ -3,14 +3,18 @@
 // judged by the state dump.
 #include "scenario/Scenario.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace scenario {
 namespace {
 
-// slice_blocks: one cube at the origin, and one block group of one block in the staging area,
+// slice_blocks: one cube at the origin, its left wall carrying a square hole in its collider layout,
+// and one block group of one square block in the staging area,
 // left of the cube on screen. The block's forward axis points along +x, into the cube's left wall.
 // The grab holds the group's anchor (at the block) 30 pixels above the pointer, so a drop with the
 // pointer 30 pixels below a wall's centre puts the block over that centre.
@@ -89,6 +93,47 @@ TEST(BlockScenario, ADroppedGroupLandsOnTheWallItFacesOrGoesBackToItsPlace) {
     EXPECT_EQ(notes, c.lands ? 1 : 0) << "a landing plays its chord note";
     EXPECT_EQ(denies, 0) << "no placement check refused";
   }
+}
+
+// The slice with every cell of the left wall's collider layout switched on: no block shape fits.
+std::filesystem::path SliceWithAFullWall(const testsupport::TempFolder& folder) {
+  json scene = json::parse(std::ifstream(ContentRoot() / kScene));
+  json* node = nullptr;
+  json* level = &scene["nodes"];
+  for (const char* name : {"Level", "Kostka", "Rotator", "SideLeft", "Colliders", "Shape", "CollidersBase"}) {
+    if (node) {
+      if (!node->contains("children")) return {};
+      level = &node->at("children");
+    }
+    node = nullptr;
+    for (json& n : *level) {
+      if (n.value("name", "") == name) node = &n;
+    }
+    if (!node) return {};
+  }
+  node->erase("overrides");
+  const std::filesystem::path path = folder.path() / "slice_blocks_full_wall.json";
+  std::ofstream(path) << scene.dump();
+  return path;
+}
+
+TEST(BlockScenario, AGroupWhoseShapeMeetsTheWallsLayoutGoesBackWithTheRefusalCue) {
+  testsupport::TempFolder folder;
+  const std::filesystem::path scene = SliceWithAFullWall(folder);
+  ASSERT_FALSE(scene.empty()) << "the left wall's collider layout is in the slice";
+  const ScenarioResult r = RunEvents(scene.string(), DragTo(BelowNode(kLeftWall)), 2.5);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json* k = r.dump.Fields("Level/NadKlocek/Klocek", "KlocekScript");
+  ASSERT_NE(k, nullptr) << "the block is back in its group";
+  EXPECT_FALSE(k->at("isOnSide").get<bool>());
+  EXPECT_TRUE(k->at("isOnStaging").get<bool>());
+  EXPECT_TRUE(k->at("sideKlocekIsOn").is_null());
+  const engine::Vec3 g = Dump::Position(*r.dump.Node("Level/NadKlocek"));
+  EXPECT_NEAR(g.x, -4, 1e-3f);
+  EXPECT_NEAR(g.z, 4, 1e-3f);
+  int denies = 0;
+  for (const CueCall& cue : r.dump.Cues()) denies += cue.cue == "KLOCEK_DENY_MOVE";
+  EXPECT_EQ(denies, 1);
 }
 
 }  // namespace

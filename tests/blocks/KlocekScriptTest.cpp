@@ -6,6 +6,7 @@
 #include "audio/ChordUtil.h"
 #include "constraints/PairConnectorScript.h"
 #include "blocks/KlocekClickScript.h"
+#include "blocks/MiniKlocekScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/KostkaCornerScript.h"
@@ -664,7 +665,7 @@ TEST(KlocekRevert, TheLevelsRevertOfAllBlocksIsStaggeredByRegistryIndex) {
 
 // --- the level controller's block operations ---
 
-TEST(KlocekLevel, BlocksOfTheGraphicsDeviceWithBrokenInstancingDrawTheirEdgesWithoutIt) {
+TEST(KlocekLevel, BlocksOfTheGraphicsDeviceWithBrokenInstancingDrawTheirMeshesAndEdgesWithoutIt) {
   struct Case {
     const char* device;
     bool instancingLeft;
@@ -676,15 +677,22 @@ TEST(KlocekLevel, BlocksOfTheGraphicsDeviceWithBrokenInstancingDrawTheirEdgesWit
     s.world.Service<RenderSettings>().graphicsDeviceName = c.device;
     auto material = std::make_shared<Material>("Edge");
     material->enableInstancing = true;
+    auto meshMaterial = std::make_shared<Material>("MiniKlocek");
+    meshMaterial->enableInstancing = true;
     GroupSpec spec;
     spec.position = s.Staging();
     spec.decorate = [&](BuiltGroup& b) {
       KostkaEdgeScript* edge = AddEdge(s.world, b.blocks[0].node, b.blocks[0].node->Position());
       edge->GetNode()->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+      Node* mesh = s.world.CreateNode("Shape");
+      mesh->SetParent(b.blocks[0].node, false);
+      mesh->AddComponent<MiniKlocekScript>();
+      mesh->AddComponent<MeshRenderer>()->SetSharedMaterial(meshMaterial);
     };
     s.AddGroup(spec);
     s.Finish();
     EXPECT_EQ(material->enableInstancing, c.instancingLeft);
+    EXPECT_EQ(meshMaterial->enableInstancing, c.instancingLeft);
   }
 }
 

@@ -4,15 +4,19 @@
 #include "blocks/NadKlocekScript.h"
 
 #include "blocks/KlocekScript.h"
+#include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertButtonPosition.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/KostkaCornerScript.h"
 #include "cubes/SideScript.h"
+#include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/World.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "presentation/AssetsHolder.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
 #include "support/BlockFixture.h"
@@ -364,6 +368,44 @@ TEST(NadKlocekCreation, CollectsEdgesCornersWithoutSignsAndSignsAndHidesItsSprit
   ASSERT_EQ(group->signPillars.size(), 1u);
   EXPECT_EQ(group->signPillars[0].Get(), sign.sign);
   EXPECT_FALSE(sprite->Enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The authoring step that gives a group's blocks the material of its shade.
+TEST(NadKlocekAuthoring, TheShadesMaterialGoesOnEveryMiniBlockMeshAndNowhereElse) {
+  BlockScene s;
+  auto dark = s.world.Service<AssetCatalog>().RegisterMaterial(std::make_shared<Material>("Level/BlockDark"));
+  auto other = std::make_shared<Material>("Other");
+  AssetsHolder* assets = s.world.CreateNode("AssetsHolder")->AddComponent<AssetsHolder>();
+  assets->levelKlockiMaterial.name = "Level/Block";
+  assets->levelKlockiMaterialDark.name = "Level/BlockDark";
+  std::vector<MeshRenderer*> meshes;
+  MeshRenderer* plain = nullptr;
+  GroupSpec spec;
+  spec.position = s.Staging();
+  spec.decorate = [&](BuiltGroup& b) {
+    for (int i = 0; i < 2; ++i) {
+      Node* mesh = s.world.CreateNode("Shape");
+      mesh->SetParent(b.blocks[0].node, false);
+      mesh->AddComponent<MiniKlocekScript>();
+      meshes.push_back(mesh->AddComponent<MeshRenderer>());
+      meshes.back()->SetSharedMaterial(other);
+    }
+    Node* border = s.world.CreateNode("Border");
+    border->SetParent(b.blocks[0].node, false);
+    plain = border->AddComponent<MeshRenderer>();
+    plain->SetSharedMaterial(other);
+  };
+  BuiltGroup g = s.AddGroup(spec);
+  s.Finish();
+  g.group->shadeType = EKlocekShade::DARK;
+  g.group->ChangeKlockiMaterialInEditor();
+  EXPECT_EQ(g.group->klockiMaterial.name, "Level/BlockDark");
+  for (MeshRenderer* r : meshes) EXPECT_EQ(r->sharedMaterial(), dark);
+  EXPECT_EQ(plain->sharedMaterial(), other) << "only the mini-block meshes take the block material";
 }
 
 }  // namespace

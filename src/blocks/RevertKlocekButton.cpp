@@ -2,7 +2,7 @@
 #include "blocks/RevertKlocekButton.h"
 
 #include "audio/AudioConfig.h"
-#include "blocks/KlocekCalls.h"
+#include "blocks/KlocekScript.h"
 #include "engine/Audio.h"
 #include "engine/CachedInstance.h"
 #include "engine/Tween.h"
@@ -78,7 +78,7 @@ void RevertKlocekButton::OnClickUp() {
   if (GameManagerScript* gm = GameManagerScript::Get()) {
     const auto& selected = gm->GetSelectedKloceksOnKostka();
     if (!selected.empty()) {
-      if (KlocekScript* first = selected.front().Get()) klocek_calls::RevertByButton(*first);
+      if (KlocekScript* first = selected.front().Get()) first->RevertByButton();
     }
   }
   AnimateButtonOut();

@@ -2,6 +2,8 @@
 #include "constraints/SignPillarScript.h"
 
 #include "audio/AudioConfig.h"
+#include "blocks/KlocekScript.h"
+#include "blocks/NadKlocekScript.h"
 #include "cubes/KostkaCornerScript.h"
 #include "cubes/MathHelper.h"
 #include "engine/Audio.h"
@@ -440,9 +442,14 @@ void SignPillarScript::AnimatePairingBack() {
 }
 
 void SignPillarScript::DisableRenderer() {
-  // Blocks arrive later: when the sign's third ancestor carries a block whose group is not lifted
-  // (and rendererDisabled is false), the sign's mesh renderer is switched off here, so signs on
-  // landed blocks hide after pairing. Signs on cubes stay visible.
+  // Signs on landed blocks hide after pairing; signs on cubes stay visible.
+  if (rendererDisabled) return;
+  engine::Node* ancestor = GetNode();
+  for (int i = 0; i < 3 && ancestor; ++i) ancestor = ancestor->Parent();
+  KlocekScript* block = ancestor ? ancestor->GetComponent<KlocekScript>() : nullptr;
+  NadKlocekScript* group = block ? block->GetNadKlocek() : nullptr;
+  if (!group || group->IsLifted()) return;
+  if (engine::MeshRenderer* r = OwnMeshRenderer()) r->SetEnabled(false);
 }
 
 engine::Routine SignPillarScript::PlaySFX(float delay, float pitch) {

@@ -2,10 +2,12 @@
 #include "cubes/SideScript.h"
 
 #include "audio/AudioConfig.h"
-#include "blocks/MiniKlocekScript.h"
-#include "constraints/CollidersBaseScript.h"
+#include "blocks/KlocekScript.h"
 #include "blocks/MiniCubeScript.h"
+#include "blocks/MiniKlocekScript.h"
+#include "blocks/NadKlocekScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "constraints/CollidersBaseScript.h"
 #include "constraints/PillarScript.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/ArrowSpriteHelper.h"
@@ -69,7 +71,9 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "touchDownPosition", touchDownPosition);
   engine::Field(v, "kostkaParent", kostkaParent);
   engine::Field(v, "miniCubes", miniCubes);
+  engine::Field(v, "kloceksOnSide", kloceksOnSide);
   engine::Field(v, "isAnyKlocekSelected", isAnyKlocekSelected);
+  engine::Field(v, "selectedKlocek", selectedKlocek);
   engine::Field(v, "directionToParent", directionToParent);
   engine::Field(v, "rotateAroundThisIfOuterCube", rotateAroundThisIfOuterCube);
   engine::Field(v, "arrowsHelperGrouop", arrowsHelperGrouop);
@@ -78,6 +82,7 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "collidersBase", collidersBase);
   engine::Field(v, "pillars", pillars);
   engine::Field(v, "signPillars", signPillars);
+  engine::Field(v, "klocekToLiftByPillar", klocekToLiftByPillar);
   engine::Field(v, "cancelMovable", cancelMovable);
   engine::Field(v, "takeOutFromSideSensitivityRatio", takeOutFromSideSensitivityRatio);
 }
@@ -109,7 +114,8 @@ void SideScript::Start() {
   kostkaParent = grandparent ? grandparent->GetComponent<KostkaScript>() : nullptr;
   miniCubes.clear();
   for (MiniCubeScript* mini : GetNode()->GetComponentsInChildren<MiniCubeScript>()) miniCubes.emplace_back(mini);
-  // Blocks and movable sides arrive later: the block list and the movable side are taken here.
+  // Movable sides arrive later: the movable side is taken here. (The block list is kept as the
+  // level set it.)
   UpdateFacingDirection();
   // Cube signs stay ready for the placement checks of blocks.
   for (auto& sign : signPillars) {
@@ -225,9 +231,32 @@ EDirection SideScript::DetectFacingDirection() {
 
 // --- blocks on the side ---
 
+void SideScript::AddKlocekOnSide(KlocekScript* klocek) {
+  for (const auto& k : kloceksOnSide) {
+    if (k == klocek) return;
+  }
+  kloceksOnSide.emplace_back(klocek);
+}
+
+void SideScript::RemoveKlocekFromSide(KlocekScript* klocek) {
+  std::erase_if(kloceksOnSide, [klocek](const engine::Handle<KlocekScript>& k) { return k == klocek; });
+}
+
+void SideScript::SetSelectedKlocek(KlocekScript* klocek) {
+  if (klocek) {
+    const NadKlocekScript* group = klocek->GetNadKlocek();
+    if (klocek->IsMovingToSide() || (group && group->IsMovingToSide())) return;
+  }
+  selectedKlocek = klocek;
+}
+
+void SideScript::SetKlocekToLiftByPillar(KlocekScript* klocek) { klocekToLiftByPillar = klocek; }
+
 void SideScript::DeselectSelectedKlocek() {
-  // Blocks arrive later: a block lifted on this side is lowered (SetLifted(false, false)) and
-  // selectedKlocek cleared.
+  KlocekScript* selected = selectedKlocek.Get();
+  if (!selected) return;
+  selected->SetLifted(false, false);
+  selectedKlocek.Reset();
 }
 
 void SideScript::EnableForMove() {
@@ -240,12 +269,16 @@ void SideScript::DisableCollider() {
 
 void SideScript::ActivateCollidersBase() {
   if (auto* layout = collidersBase.Get()) layout->GetNode()->SetActive(true);
-  // Blocks arrive later: every block on the side switches its own layout on.
+  for (auto& k : kloceksOnSide) {
+    if (k) k->ActivateCollidersBase();
+  }
 }
 
 void SideScript::DeactivateCollidersBase() {
   if (auto* layout = collidersBase.Get()) layout->GetNode()->SetActive(false);
-  // Blocks arrive later: every block on the side switches its own layout off.
+  for (auto& k : kloceksOnSide) {
+    if (k) k->DeactivateCollidersBase();
+  }
 }
 
 // --- press and release ---
@@ -268,9 +301,9 @@ void SideScript::OnMouseDownX(bool processClick) {
     return;
   }
 
-  // The cube cannot be turned: the press only serves the blocks and the movable side.
-  // Blocks arrive later: while the block lifted here is still in its lift animation, nothing more
-  // happens.
+  // The cube cannot be turned: the press only serves the blocks and the movable side. A block
+  // lifted here that is still rising or sinking takes the press.
+  if (KlocekScript* selected = selectedKlocek.Get(); selected && selected->IsLifting()) return;
   isTouch = true;
   // Movable sides arrive later: unless cancelMovable, the movable side's press handler runs here
   // with facingDirection.
@@ -294,7 +327,7 @@ void SideScript::OnMouseUpX(bool processClick) {
     return;
   }
 
-  // Blocks arrive later: while the block lifted here is still in its lift animation, nothing happens.
+  if (KlocekScript* selected = selectedKlocek.Get(); selected && selected->IsLifting()) return;
   if (kostka && kostka->IsOuterCube()) {
     kostka->ShowArrowsByOuterSide(false);
   } else if (kostka && kostka->GetParentKostka()) {
@@ -325,12 +358,71 @@ void SideScript::OnClickConfirmed(bool forcePillarLiftClick) {
   }
 
   isAnyKlocekSelected = false;
-  // Blocks arrive later: the lifted blocks are lowered only when none of them stands on this side.
-  if (gm && !gm->GetSelectedKloceksOnKostka().empty()) gm->DeselectSelectedKlocekOnKostkas();
+  // Blocks lifted on other sides go down; a tap on their own side serves them below.
+  if (gm && !gm->GetSelectedKloceksOnKostka().empty()) {
+    bool anyOnThisSide = false;
+    for (const auto& k : gm->GetSelectedKloceksOnKostka()) {
+      anyOnThisSide = anyOnThisSide || (k && k->GetSideKlocekIsOn() == this);
+    }
+    if (!anyOnThisSide) gm->DeselectSelectedKlocekOnKostkas();
+  }
 
-  // Blocks arrive later: the tap then serves the block lifted here (a release of a block under the
-  // finger, or a revert of one snapping to it), or cycles through kloceksOnSide lifting one block
-  // after the other, or lifts the pillar block that the press found (klocekToLiftByPillar).
+  // A block lifted here that is under the finger is released; one still snapping to it returns.
+  if (KlocekScript* selected = selectedKlocek.Get()) {
+    if (selected->IsTouch()) {
+      selected->ClickUp({0, 0, 0}, false);
+      if (KlocekScript* still = selectedKlocek.Get(); still && !still->IsMovingToSide()) RemoveKlocekFromSide(still);
+      selectedKlocek.Reset();
+      return;
+    }
+    if (selected->IsSnappingToFinger()) {
+      selected->RevertPosition();
+      return;
+    }
+  }
+
+  KlocekScript* pillarBlock = klocekToLiftByPillar.Get();
+  if (!pillarBlock) {
+    // Each tap lowers the lifted block and lifts the next one; after the last one the next tap
+    // starts again from the first.
+    for (std::size_t i = 0; i < kloceksOnSide.size(); ++i) {
+      KlocekScript* k = kloceksOnSide[i].Get();
+      if (!k || !k->IsSelected()) continue;
+      k->SetLifted(false, false);
+      selectedKlocek.Reset();
+      if (i + 1 < kloceksOnSide.size()) {
+        if (KlocekScript* next = kloceksOnSide[i + 1].Get()) {
+          next->SetLifted(true, false);
+          selectedKlocek = next;
+        }
+      }
+      return;
+    }
+    // The staging area arrives later: with one, the first block of its current page is lifted.
+    if (!kloceksOnSide.empty()) {
+      if (KlocekScript* first = kloceksOnSide.front().Get()) {
+        first->SetLifted(true, false);
+        selectedKlocek = first;
+      }
+    }
+    return;
+  }
+
+  // The staging area arrives later: with one, only a pillar block of its current page is lifted
+  // here, and a selected block of another page is left alone.
+  KlocekScript* selected = selectedKlocek.Get();
+  if (!selected || !selected->IsSelected()) {
+    bool onThisSide = false;
+    for (const auto& k : kloceksOnSide) onThisSide = onThisSide || k == pillarBlock;
+    if (!onThisSide) return;
+    selectedKlocek = pillarBlock;
+    pillarBlock->SetIsSelected(true);
+    pillarBlock->SetLifted(true, false);
+    return;
+  }
+  selected->SetIsSelected(false);
+  selected->SetLifted(false, false);
+  selectedKlocek.Reset();
 }
 
 // --- rotation ---

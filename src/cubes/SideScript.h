@@ -18,6 +18,7 @@
 #include <vector>
 
 class CollidersBaseScript;
+class KlocekScript;
 class KostkaScript;
 class MiniCubeScript;
 class PillarScript;
@@ -45,8 +46,11 @@ class SideScript : public engine::Component {
   engine::Handle<KostkaScript> kostkaParent;
   // The mini-cubes below the side, collected on the first frame.
   std::vector<engine::Handle<MiniCubeScript>> miniCubes;
-  // Blocks arrive later: kloceksOnSide and selectedKlocek join here.
+  // Level setting and state: the blocks standing on the side, in the order they arrived.
+  std::vector<engine::Handle<KlocekScript>> kloceksOnSide;
   bool isAnyKlocekSelected = false;
+  // The block lifted on this side, or empty.
+  engine::Handle<KlocekScript> selectedKlocek;
   // Side of an outer cube: unit direction from the parent cube's centre to this side.
   engine::Vec3 directionToParent{0, 0, 0};
   // Side of an outer cube that points away from the parent cube's centre: its facing decides the
@@ -65,7 +69,8 @@ class SideScript : public engine::Component {
   // when created.
   std::vector<engine::Handle<PillarScript>> pillars;
   std::vector<engine::Handle<SignPillarScript>> signPillars;
-  // Blocks arrive later: klocekToLiftByPillar joins here.
+  // The pillar block that the current press should lift (written by the touch dispatcher).
+  engine::Handle<KlocekScript> klocekToLiftByPillar;
   // Level setting: a press on this side does not start the movable side.
   bool cancelMovable = false;
   // Divisor of the rotation threshold: 3 while a block is lifted on the side, else 1.
@@ -103,7 +108,13 @@ class SideScript : public engine::Component {
   // facingBehindDirection when the axis is a negated wall vector.
   EDirection DetectFacingDirection();
 
-  // --- blocks on the side (blocks arrive later) ---
+  // --- blocks on the side ---
+  // Appends the block unless it is there already.
+  void AddKlocekOnSide(KlocekScript* klocek);
+  void RemoveKlocekFromSide(KlocekScript* klocek);
+  // A block (not nullptr) is refused while it or its group is moving to a side.
+  void SetSelectedKlocek(KlocekScript* klocek);
+  void SetKlocekToLiftByPillar(KlocekScript* klocek);
   // Lowers the block lifted on this side, if any, and clears the selection.
   void DeselectSelectedKlocek();
   void SetDontProcessUpClick(bool state) { dontProcessUpClick = state; }
@@ -141,8 +152,8 @@ class SideScript : public engine::Component {
   void ShowArrows(bool state);
 
  private:
-  // Blocks arrive later: true while a block is lifted on this side (selectedKlocek set).
-  bool HasLiftedKlocek() const { return false; }
+  // A block is lifted on this side (selectedKlocek set).
+  bool HasLiftedKlocek() const { return static_cast<bool>(selectedKlocek); }
   // Hides the arrows the way the side's cube shows them (through the outer side for an outer cube).
   void HideArrows();
   engine::Vec3 PointerViewport() const;

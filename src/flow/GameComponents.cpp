@@ -5,6 +5,11 @@
 #include "engine/EngineComponents.h"
 #include "presentation/ShapeMeshes.h"
 #include "audio/ChordUtil.h"
+#include "blocks/FingerSnapTargetScript.h"
+#include "blocks/KlocekClickScript.h"
+#include "blocks/KlocekScript.h"
+#include "blocks/NadKlocekScript.h"
+#include "blocks/RevertButtonPosition.h"
 #include "blocks/MiniCubeOnBoxScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "constraints/ColliderBaseScript.h"
@@ -19,7 +24,6 @@
 #include "blocks/MiniCubeScript.h"
 #include "blocks/MiniKlocekMeshConnectorFirst.h"
 #include "blocks/MiniKlocekMeshConnectorSecond.h"
-#include "blocks/RevertButtonPosition.h"
 #include "blocks/RevertKlocekButton.h"
 #include "constraints/PairConnectorMesh.h"
 #include "constraints/PairConnectorScript.h"
@@ -116,13 +120,17 @@ void RegisterGameComponents() {
   registry.Register<SignTypeScript>();
   registry.Register<PillarScript>();
   registry.Register<InnePillarSprite>();
+  registry.Register<KlocekScript>();
+  registry.Register<KlocekClickScript>();
+  registry.Register<NadKlocekScript>();
+  registry.Register<FingerSnapTargetScript>();
+  registry.Register<RevertButtonPosition>();
   registry.Register<ColliderBaseScript>();
   registry.Register<CollidersBaseScript>();
   registry.Register<MiniKlocekScript>();
   registry.Register<MiniCubeOnBoxScript>();
   registry.Register<AnchorY>();
   registry.Register<RevertKlocekButton>();
-  registry.Register<RevertButtonPosition>();
   registry.Register<MiniCubeScript>();
   registry.Register<MeshConnector>();
   registry.Register<MiniKlocekMeshConnectorFirst>();

@@ -2,8 +2,10 @@
 #include "flow/GameManagerScript.h"
 
 #include "blocks/InstancingWorkaround.h"
-#include "blocks/KlocekCalls.h"
+#include "blocks/KlocekScript.h"
+#include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "constraints/CollidersBaseScript.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
 #include "constraints/SignPillarScript.h"
@@ -27,6 +29,9 @@
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -56,7 +61,9 @@ void GameManagerScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "dynamicFramerateCap", dynamicFramerateCap);
   engine::Field(v, "sideScripts", sideScripts);
   engine::Field(v, "kostkas", kostkas);
+  engine::Field(v, "klocki", klocki);
   engine::Field(v, "pairConnectors", pairConnectors);
+  engine::Field(v, "selectedKloceksOnKostka", selectedKloceksOnKostka);
   engine::Field(v, "edgeFills", edgeFills);
   engine::Field(v, "disableKlockiAppearenceForScreenshots", disableKlockiAppearenceForScreenshots);
   engine::Field(v, "pillarSprites", pillarSprites);
@@ -81,11 +88,12 @@ std::vector<engine::Handle<T>> CollectAll(engine::World& world) {
 void GameManagerScript::Awake() {
   engine::World& world = *GetWorld();
   // 1. The registry, in the order pillarSprites, edgeFills, sideScripts, kostkas, klocki,
-  // pairConnectors. Blocks arrive later and join here.
+  // pairConnectors.
   pillarSprites = CollectAll<InnePillarSprite>(world);
   edgeFills = CollectAll<EdgeFillContainer>(world);
   sideScripts = CollectAll<SideScript>(world);
   kostkas = CollectAll<KostkaScript>(world);
+  klocki = CollectAll<KlocekScript>(world);
   pairConnectors = CollectAll<PairConnectorScript>(world);
 
   // 2. The lists this controller owns. The level animator (taken from this node) arrives later.
@@ -108,9 +116,10 @@ void GameManagerScript::Awake() {
   // 4. Graphics-device workaround (devices named "adreno" and "630", and build index 49): GPU
   // instancing goes off on the blocks' mini-block materials, then on their edge materials.
   if (NeedsInstancingWorkaround(world.Service<engine::RenderSettings>().graphicsDeviceName, ActiveBuildIndex(world))) {
-    const std::vector<engine::Node*> blocks = klocek_calls::KlocekNodes(*this);
-    // The mini-block meshes arrive later: SwitchInstancingOffOnFirst<MiniKlocekScript>(blocks)
-    // runs here, before the edges.
+    std::vector<engine::Node*> blocks;
+    blocks.reserve(klocki.size());
+    for (auto& k : klocki) blocks.push_back(k ? k->GetNode() : nullptr);
+    SwitchInstancingOffOnFirst<MiniKlocekScript>(blocks);
     SwitchInstancingOffOnFirst<KostkaEdgeScript>(blocks);
   }
 }
@@ -163,7 +172,15 @@ void GameManagerScript::Start() {
     if (c) c->Init();
   }
 
-  // The level animator's start animation and the HUD's staging switch button arrive later.
+  // The level animator's start animation and the HUD's staging switch button arrive later. Until
+  // the animator ends its start sequence, its collider step runs here: every collider layout is
+  // switched on while each block records its layout and cells, then off again.
+  {
+    const std::vector<CollidersBaseScript*> layouts = world.FindObjectsOfType<CollidersBaseScript>(true);
+    for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(true);
+    for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
+    for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
+  }
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {
@@ -208,7 +225,9 @@ void GameManagerScript::HandleKeyboard() {
 // --- queries ---
 
 bool GameManagerScript::CheckKlockiOnPlaces() const {
-  // Blocks arrive later: every registered block must then stand on a side.
+  for (const auto& k : klocki) {
+    if (k && !k->GetSideKlocekIsOn()) return false;
+  }
   return true;
 }
 
@@ -219,14 +238,12 @@ bool GameManagerScript::CheckPairConnectionsOk() const {
   return true;
 }
 
-int GameManagerScript::HowManyKlockiInTotal() const {
-  // Blocks arrive later: the number of registered blocks.
-  return 0;
-}
+int GameManagerScript::HowManyKlockiInTotal() const { return static_cast<int>(klocki.size()); }
 
 int GameManagerScript::HowManyKlockiOnPlaces() const {
-  // Blocks arrive later: the number of registered blocks standing on a side.
-  return 0;
+  int n = 0;
+  for (const auto& k : klocki) n += (k && k->GetSideKlocekIsOn()) ? 1 : 0;
+  return n;
 }
 
 bool GameManagerScript::IsCollisionsInSingPillarsOnSides() const {
@@ -334,7 +351,9 @@ void GameManagerScript::UpdatePairConnections(engine::Node* callerIn) {
 }
 
 void GameManagerScript::UpdatePairConnectionsOnlyBreak() {
-  // Blocks arrive later: each registered block re-tests its pair connections first.
+  for (auto& k : klocki) {
+    if (k) k->CheckPairConnections();
+  }
   for (auto& k : kostkas) {
     if (k) k->CheckPairConnections();
   }
@@ -345,6 +364,23 @@ void GameManagerScript::DeselectSelectedKlocekOnKostkas() {
   for (auto& k : kostkas) {
     if (k) k->DeselectSelectedKloceksIfAny();
   }
+}
+
+void GameManagerScript::DeselectSelectedKlocekOnKostkasEmergency() {
+  // A copy: lowering a block may report its selection again.
+  const auto selected = selectedKloceksOnKostka;
+  for (const auto& k : selected) {
+    GetWorld()->Log("DeselectSelectedKlocekOnKostkasEmergency");
+    if (k) k->SetLifted(false, false);
+  }
+}
+
+void GameManagerScript::AddSelectedKlocekOnKostka(KlocekScript* klocekIn) {
+  if (!klocekIn) {
+    selectedKloceksOnKostka.clear();
+    return;
+  }
+  selectedKloceksOnKostka.emplace_back(klocekIn);
 }
 
 void GameManagerScript::UpdateSideScriptsFacingDirections() {
@@ -372,8 +408,24 @@ void GameManagerScript::CheckCollisionsInSingPillarsOnKostkas() {
 }
 
 void GameManagerScript::RevertAllKlocki() {
-  // Blocks arrive later: block i of klocki that is not in the staging area starts its revert
-  // i / 20 seconds after this call (RevertKlocekAfterLiftCO), skipped blocks counting too.
+  // Skipped blocks count too: block i starts i / 20 seconds after the call.
+  for (std::size_t i = 0; i < klocki.size(); ++i) {
+    KlocekScript* k = klocki[i].Get();
+    if (!k || k->IsOnStaging()) continue;
+    StartCoroutine(RevertKlocekAfterLiftCO(static_cast<float>(i) * kRevertStagger, klocki[i]));
+  }
+}
+
+engine::Routine GameManagerScript::RevertAllKlockiAfterLiftCO(float delay) {
+  co_await engine::WaitSeconds{delay};
+  for (auto& k : klocki) {
+    if (k && !k->IsOnStaging()) k->RevertByButton();
+  }
+}
+
+engine::Routine GameManagerScript::RevertKlocekAfterLiftCO(float delay, engine::Handle<KlocekScript> klocek) {
+  co_await engine::WaitSeconds{delay};
+  if (KlocekScript* k = klocek.Get()) k->RevertPosition();
 }
 
 void GameManagerScript::AnimateFlexiEdgesOut() {

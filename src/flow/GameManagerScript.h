@@ -38,10 +38,10 @@ class GameManagerScript : public engine::Component {
   // --- registry, filled when created (active components of the loaded scenes) ---
   std::vector<engine::Handle<SideScript>> sideScripts;
   std::vector<engine::Handle<KostkaScript>> kostkas;
-  // Blocks arrive later: klocki joins here.
+  // Its order is the order of the staggered revert.
+  std::vector<engine::Handle<KlocekScript>> klocki;
   std::vector<engine::Handle<PairConnectorScript>> pairConnectors;
-  // The blocks lifted on cube sides, as the blocks report them (duplicates allowed). Always
-  // empty until blocks exist; it joins the declared fields with them.
+  // The blocks lifted on cube sides, as the blocks report them (duplicates allowed).
   std::vector<engine::Handle<KlocekScript>> selectedKloceksOnKostka;
   std::vector<engine::Handle<EdgeFillContainer>> edgeFills;
   // The level animator arrives later: levelAnimator joins here.
@@ -117,6 +117,10 @@ class GameManagerScript : public engine::Component {
   void UpdatePairConnectionsOnlyBreak();
   // Lowers the lifted blocks of every cube.
   void DeselectSelectedKlocekOnKostkas();
+  // Lowers every block of selectedKloceksOnKostka (logging each), without clearing the list.
+  void DeselectSelectedKlocekOnKostkasEmergency();
+  // Appends the block; nullptr empties the list.
+  void AddSelectedKlocekOnKostka(KlocekScript* klocekIn);
   void ClearSelectedKlocekOnKostkas() { selectedKloceksOnKostka.clear(); }
   void UpdateSideScriptsFacingDirections();
   // Every pillar sprite blinks (a block starts its move onto a side).
@@ -135,6 +139,11 @@ class GameManagerScript : public engine::Component {
 
   // Waits `delay` game seconds, then plays the level's out-animation.
   engine::Routine PlayLevelFinishAnimationCO(float delay);
+  // Waits `delay` game seconds, then sends every block that is not in the staging area back as
+  // the revert button does.
+  engine::Routine RevertAllKlockiAfterLiftCO(float delay);
+  // Waits `delay` game seconds, then starts the block's return.
+  engine::Routine RevertKlocekAfterLiftCO(float delay, engine::Handle<KlocekScript> klocek);
 
   // Cache of Get().
   static engine::Handle<GameManagerScript> instance;
@@ -144,6 +153,8 @@ class GameManagerScript : public engine::Component {
   static constexpr float kFinishZoomExtra = 0.6f;   // seconds beyond the out-animation
   static constexpr float kFinishDelay = 0.5f;       // before the out-animation starts
   static constexpr float kScreenshotCameraSize = 17.0f;
+  // Seconds between the returns of consecutive blocks in RevertAllKlocki.
+  static constexpr float kRevertStagger = 1.0f / 20.0f;
 
  private:
   // The success sequence of CheckLevelFinished.

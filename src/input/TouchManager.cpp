@@ -1,6 +1,10 @@
 // The touch dispatcher.
 #include "input/TouchManager.h"
 
+#include "blocks/KlocekClickScript.h"
+#include "blocks/KlocekScript.h"
+#include "blocks/NadKlocekScript.h"
+#include "cubes/KostkaEdgeScript.h"
 #include "blocks/RevertKlocekButton.h"
 #include "cubes/KostkaScript.h"
 #include "cubes/MathHelper.h"
@@ -25,6 +29,12 @@ SideScript* ActiveSideOfParent(engine::Node* hitNode) {
   engine::Node* parent = hitNode->Parent();
   SideScript* side = parent ? parent->GetComponent<SideScript>() : nullptr;
   return (side && side->IsActive()) ? side : nullptr;
+}
+
+// The side on a press target's own node (not its parent's), when there is one.
+SideScript* SideOnOwnNode(ITouchable* target) {
+  engine::Node* node = target ? target->GetTransform() : nullptr;
+  return node ? node->GetComponent<SideScript>() : nullptr;
 }
 }  // namespace
 
@@ -135,8 +145,7 @@ void TouchManager::Update() {
     const float click = ClickSensitivity();
     // 8.1 Moving cancels a pillar lift.
     if (foundPillarToLift && d >= click && klocekFoundToLift) {
-      // Blocks arrive later: when the candidate's own node carries a SideScript, that side's
-      // klocekToLiftByPillar is cleared here.
+      if (SideScript* side = SideOnOwnNode(klocekFoundToLift.Get())) side->SetKlocekToLiftByPillar(nullptr);
       foundPillarToLift = false;
       klocekFoundToLift.Reset();
       isDraggingKlocek = false;
@@ -174,8 +183,7 @@ void TouchManager::ApplyRelease() {
   ITouchable* k = klocekFoundToLift.Get();
   if (c) {
     if (!foundPillarToLift || foundRevertButtonClick) {
-      // Blocks arrive later: when C's own node carries a SideScript, its klocekToLiftByPillar
-      // is cleared here.
+      if (SideScript* side = SideOnOwnNode(c)) side->SetKlocekToLiftByPillar(nullptr);
       c->OnClickUp();
     } else if (!k) {
       c->OnClickUp();
@@ -220,6 +228,9 @@ void TouchManager::DetectClickDown(bool includeKlocekOnSideDetectionClick) {
   float sideTargetDistance = kNoDistance;
   ITouchable* candidate = nullptr;
   float bestScreenDistance = kNoDistance;
+  // The pillar-lift candidate: the nearest edge of a pillar block's group standing on a side.
+  ITouchable* pillarCandidate = nullptr;
+  float pillarScreenDistance = kNoDistance;
 
   // Hits are walked in the order the ray cast returns them; no sorting.
   for (const engine::RaycastHit& hit : hits) {
@@ -242,11 +253,31 @@ void TouchManager::DetectClickDown(bool includeKlocekOnSideDetectionClick) {
         }
       }
     } else if (includeKlocekOnSideDetectionClick) {
-      // Blocks arrive later: a block press target (tag KLOCEK_CLICK with a KlocekClickScript)
-      // at a screen distance at most the best so far takes that distance; a block that is not
-      // on a side becomes the candidate while no pillar was found, and a pillar block on a side
-      // offers itself as the pillar-lift candidate through the edges of its group.
-      if (node->CompareTag(LayersAndTags::Tag::REVERT_KLOCEK_BUTTON)) {
+      if (node->CompareTag(LayersAndTags::Tag::KLOCEK_CLICK) && node->GetComponent<KlocekClickScript>()) {
+        // A block press target wins an exact tie with a side. A block standing on a side takes
+        // the distance without becoming the candidate, so it hides sides farther from the
+        // pointer; a pillar block on a side offers itself through the nearest edge of its group.
+        const float sd = ScreenDistance(node->Position());
+        engine::Node* blockNode = node->Parent();
+        KlocekScript* block = blockNode ? blockNode->GetComponent<KlocekScript>() : nullptr;
+        if (sd <= bestScreenDistance) {
+          bestScreenDistance = sd;
+          if (block && pillarScreenDistance == kNoDistance && !block->isOnSide) {
+            candidate = blockNode->GetComponentInChildren<ITouchable>();
+          }
+          NadKlocekScript* group = block ? block->GetNadKlocek() : nullptr;
+          if (group && block->IsPillar() && block->isOnSide) {
+            for (const auto& edge : group->GetAllEdges()) {
+              if (!edge) continue;
+              const float ed = ScreenDistance(edge->GetNode()->Position());
+              if (ed < pillarScreenDistance) {
+                pillarScreenDistance = ed;
+                pillarCandidate = blockNode->GetComponentInChildren<ITouchable>();
+              }
+            }
+          }
+        }
+      } else if (node->CompareTag(LayersAndTags::Tag::REVERT_KLOCEK_BUTTON)) {
         // The revert button beats every earlier hit and ends the walk.
         foundRevertButtonClick = true;
         pressTarget = node->GetComponent<ITouchable>();
@@ -255,8 +286,15 @@ void TouchManager::DetectClickDown(bool includeKlocekOnSideDetectionClick) {
     }
   }
 
-  // Blocks arrive later: a pillar found through an edge is written into klocekToLiftByPillar of
-  // the side it stands on, and foundPillarToLift is set.
+  if (pillarScreenDistance < kNoDistance) {
+    klocekFoundToLift = pillarCandidate;
+    engine::Node* node = pillarCandidate ? pillarCandidate->GetTransform() : nullptr;
+    KlocekScript* pillar = node ? node->GetComponentInParent<KlocekScript>() : nullptr;
+    if (pillar) {
+      if (SideScript* side = pillar->GetSideKlocekIsOn()) side->SetKlocekToLiftByPillar(pillar);
+      foundPillarToLift = true;
+    }
+  }
 
   if (!pressTarget) pressTarget = candidate;
   clickedSide = pressTarget;
@@ -270,8 +308,25 @@ void TouchManager::DetectClickDown(bool includeKlocekOnSideDetectionClick) {
 
 bool TouchManager::DetectKlocekOnStagingClick() {
   if (clickedSide) return false;
-  // Blocks arrive later: the camera ray's block press targets are walked in hit order with a
-  // best screen distance starting at 1000; the answer is true once any press target that was
-  // the nearest so far at its turn belongs to a block in the staging area.
-  return false;
+  engine::World& world = *GetWorld();
+  engine::Camera* cam = engine::Camera::Main(world);
+  if (!cam) return false;
+  const engine::Ray ray = cam->ScreenPointToRay(world.Service<engine::Input>().PointerPosition());
+  float best = kNoDistance;
+  bool onStaging = false;
+  // Never reset during the walk: any press target that was the nearest so far at its turn and
+  // belongs to a staging block makes the answer true.
+  for (const engine::RaycastHit& hit : world.Service<engine::PhysicsWorld>().RaycastAll(ray)) {
+    engine::Node* node = hit.node;
+    if (!node || !node->CompareTag(LayersAndTags::Tag::KLOCEK_CLICK) || !node->GetComponent<KlocekClickScript>()) {
+      continue;
+    }
+    const float sd = ScreenDistance(node->Position());
+    if (sd > best) continue;
+    best = sd;
+    engine::Node* parent = node->Parent();
+    KlocekScript* block = parent ? parent->GetComponent<KlocekScript>() : nullptr;
+    if (block && block->IsOnStaging()) onStaging = true;
+  }
+  return onStaging;
 }

@@ -297,12 +297,14 @@ struct PhysicsWorld::Impl {
     const Entry& e = entries[slot];
     if (!e.collider || !e.on || !e.shape.valid) return;
     if (e.trigger && !hitTriggers) return;
+    // The layer is read from the node on every query: layer changes need no notice. It is the
+    // cheaper test, so it goes first.
+    if (!LayerMask::Contains(mask, e.node->Layer())) return;
     double t;
     Vec3 normal;
     const bool hit = e.shape.sphere ? RaySphere(o, d, maxT, e.shape, t, normal)
                                     : RayBox(o, d, maxT, e.shape, t, normal);
-    // The layer is read from the node on every query: layer changes need no notice.
-    if (hit && LayerMask::Contains(mask, e.node->Layer())) found.push_back({e.order, slot, t, normal});
+    if (hit) found.push_back({e.order, slot, t, normal});
   }
 
   void Cast(Vec3 origin, Vec3 dir, float maxDistance, int mask, bool hitTriggers, bool bruteForce) {

@@ -20,8 +20,11 @@
 #include "platform/GameHost.h"
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/FramePacer.h"
+#include "platform/desktop/GlApi.h"
+#include "platform/desktop/OffscreenTarget.h"
 #include "platform/desktop/RenderFrame.h"
 #include "platform/desktop/SdlInput.h"
+#include "platform/desktop/SoftwareGlow.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -29,6 +32,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -341,6 +346,56 @@ TEST(DesktopRender, SoftwareGlowMatchesTheGlPyramid) {
   EXPECT_GT(glowing, 40);  // the points compared do glow
   EXPECT_LE(worstCpu.distance, 5) << "at " << worstCpu.at.x << "," << worstCpu.at.y;
   EXPECT_LE(worstGrid.distance, 6) << "at " << worstGrid.at.x << "," << worstGrid.at.y;
+}
+
+// The software glow reads back only the frame rows a scaling blit would read and mixes them as
+// the blit does: for exact and uneven ratios its image is GL_LINEAR BlitFramebuffer's, to within
+// a step of rounding.
+TEST(DesktopRender, GlowScaleDownIsTheLinearBlit) {
+  auto renderer = MakeRenderer(64, 64);  // for its GL context
+  ASSERT_NE(renderer, nullptr);
+  using desktop::gl;
+  const struct Case {
+    int frameWidth, frameHeight, width, height;
+  } cases[] = {{1280, 720, 320, 180}, {1280, 720, 160, 90}, {1366, 768, 341, 192}, {101, 37, 25, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight) + " to " +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    // Every pixel differs from its neighbours, so a row or column read amiss shows.
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(c.frameWidth) * c.frameHeight * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    desktop::RenderTarget source = desktop::MakeRenderTarget(c.frameWidth, c.frameHeight);
+    gl.BindTexture(GL_TEXTURE_2D, source.texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.frameWidth, c.frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    desktop::RenderTarget scaled = desktop::MakeRenderTarget(c.width, c.height);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source.fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled.fbo);
+    gl.BlitFramebuffer(0, 0, c.frameWidth, c.frameHeight, 0, 0, c.width, c.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    std::vector<std::uint8_t> blit(static_cast<std::size_t>(c.width) * c.height * 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, scaled.fbo);
+    gl.ReadPixels(0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, blit.data());
+
+    desktop::GlowScaleDown scaleDown;
+    std::vector<std::uint8_t> ours;
+    int rowsRead = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(c.frameWidth) * 4;
+    scaleDown.Run(
+        c.frameWidth, c.frameHeight, c.width, c.height,
+        [&](int first, int count, std::uint8_t* rgba) {
+          rowsRead += count;
+          std::memcpy(rgba, &frame[static_cast<std::size_t>(first) * rowBytes], static_cast<std::size_t>(count) * rowBytes);
+        },
+        ours);
+    ASSERT_EQ(ours.size(), blit.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      if (i % 4 != 3) worst = std::max(worst, std::abs(ours[i] - blit[i]));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LE(rowsRead, 2 * c.height);
+    desktop::ReleaseRenderTarget(scaled);
+    desktop::ReleaseRenderTarget(source);
+  }
 }
 
 // Interface images are laid out from the bottom-left of the screen, drawn over the scene with

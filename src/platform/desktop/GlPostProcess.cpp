@@ -26,7 +26,7 @@ GlPostProcess::~GlPostProcess() {
     if (c.id) gl.DeleteProgram(c.id);
   }
   EnsureBloomTargets(0, 0, 0, 0);
-  ReleaseRenderTarget(readTarget_);
+  if (glowTexture_) gl.DeleteTextures(1, &glowTexture_);
   if (gridVao_) gl.DeleteVertexArrays(1, &gridVao_);
   if (gridVbo_) gl.DeleteBuffers(1, &gridVbo_);
   if (gridIbo_) gl.DeleteBuffers(1, &gridIbo_);
@@ -155,18 +155,15 @@ void GlPostProcess::RunBloom(const RenderFrame& f, GLuint source) {
 }
 
 void GlPostProcess::RunSoftwareBloom(const RenderFrame& f, GLuint source, int width, int height, int levels) {
-  if (readTarget_.width != width || readTarget_.height != height || !readTarget_.fbo) {
-    ReleaseRenderTarget(readTarget_);
-    readTarget_ = MakeRenderTarget(width, height);
-  }
-  // One blit down from the frame, reading a quarter of its pixels; the read-back waits for the
-  // scene, which the frame's swap would wait for anyway.
+  // Only the frame rows a scaling blit would read come back (the first read waits for the
+  // scene, which the frame's swap would wait for anyway); a blit would cost twice as much.
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
-  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, readTarget_.fbo);
-  gl.BlitFramebuffer(0, 0, f.width, f.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  readPixels_.resize(static_cast<std::size_t>(width) * height * 4);
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readTarget_.fbo);
-  gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readPixels_.data());
+  scaleDown_.Run(
+      f.width, f.height, width, height,
+      [&](int first, int count, std::uint8_t* rgba) {
+        gl.ReadPixels(0, first, f.width, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      },
+      readPixels_);
   const engine::BloomSettings& s = f.post.bloomSettings;
   SoftwareGlow::Grid grid;
   grid.frameWidth = f.width;
@@ -179,7 +176,6 @@ void GlPostProcess::RunSoftwareBloom(const RenderFrame& f, GLuint source, int wi
 GLuint GlPostProcess::GlowTexture() {
   if (!software_) return bloom_.empty() ? textures_.White() : bloom_[0].texture;
   if (!glowUploaded_) {
-    // The CPU's first level replaces the read-back image in the same texture.
     const std::vector<float>& rgb = glow_.FirstLevel();
     const std::size_t texels = rgb.size() / 4;
     readPixels_.resize(texels * 4);
@@ -189,12 +185,13 @@ GLuint GlPostProcess::GlowTexture() {
       }
       readPixels_[i * 4 + 3] = 255;
     }
-    gl.BindTexture(GL_TEXTURE_2D, readTarget_.texture);
+    if (!glowTexture_) glowTexture_ = MakeColorTexture(glow_.Width(), glow_.Height(), GL_LINEAR);
+    gl.BindTexture(GL_TEXTURE_2D, glowTexture_);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, glow_.Width(), glow_.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                   readPixels_.data());
     glowUploaded_ = true;
   }
-  return readTarget_.texture;
+  return glowTexture_;
 }
 
 Color GlPostProcess::BloomColor(const RenderFrame& f) {

@@ -3,8 +3,8 @@
 // Bloom: the image is scaled down by blits to the pyramid's first size (half the frame, a
 // quarter at quality 0), its bright part kept, blurred down and back up the pyramid, then added
 // onto the image by the composite pass or by an additive full-screen pass. On a software
-// rasteriser (GlRenderContext::Cut) the pyramid starts one size smaller, is read back after the
-// one blit and run on the CPU (SoftwareGlow), and the glow is added as a grid of
+// rasteriser (GlRenderContext::Cut) the pyramid starts one size smaller and runs on the CPU
+// (SoftwareGlow) from the frame rows it needs, read back; the glow is added as a grid of
 // vertex-coloured quads 16 pixels a side, leaving out the cells without glow.
 // A glow too faint to change a pixel (strength ~0) is skipped altogether.
 // Composite: one full-screen pass per variant of the stages in use (FXAA, sharpen, bloom,
@@ -58,7 +58,7 @@ class GlPostProcess {
  private:
   // The pyramid's `levels` from width x height down, and the `steps` halvings that lead to it.
   void EnsureBloomTargets(int width, int height, int levels, int steps);
-  // Software: the image scaled to width x height by one blit, read back, the pyramid on the CPU.
+  // Software: the frame read back at width x height, the pyramid on the CPU.
   void RunSoftwareBloom(const RenderFrame& frame, GLuint source, int width, int height, int levels);
   // The glow's first level as a texture, for the composite pass.
   GLuint GlowTexture();
@@ -72,12 +72,13 @@ class GlPostProcess {
   std::vector<RenderTarget> bloomSteps_;  // halvings of the image; the last is the first level's size
   std::vector<RenderTarget> bloom_;
   bool software_ = false;  // the last RunBloom ran the pyramid on the CPU
-  // Software glow: the image at the first level's size, read back into `readPixels_`; the
-  // target's texture takes the CPU's first level when the composite pass asks for it.
-  RenderTarget readTarget_;
-  bool glowUploaded_ = false;
+  // Software glow: the frame scaled to the first level's size in `readPixels_`, the CPU
+  // pyramid, and its first level as a texture once the composite pass asks for it.
+  GlowScaleDown scaleDown_;
   std::vector<std::uint8_t> readPixels_;
   SoftwareGlow glow_;
+  GLuint glowTexture_ = 0;
+  bool glowUploaded_ = false;
   // The glow grid: x, y (clip space), r, g, b a vertex; two triangles a cell with glow.
   GLuint gridVao_ = 0, gridVbo_ = 0, gridIbo_ = 0;
   std::vector<float> gridVertices_;

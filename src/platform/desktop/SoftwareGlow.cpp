@@ -6,6 +6,67 @@
 
 namespace desktop {
 
+void GlowScaleDown::MakeTaps(std::vector<Tap>& taps, int dstSize, int srcSize) {
+  taps.resize(static_cast<std::size_t>(dstSize));
+  const double scale = static_cast<double>(srcSize) / dstSize;
+  for (int d = 0; d < dstSize; ++d) {
+    const double s = (d + 0.5) * scale - 0.5;
+    const double below = std::floor(s);
+    Tap& t = taps[static_cast<std::size_t>(d)];
+    t.first = std::clamp(static_cast<int>(below), 0, srcSize - 1);
+    t.next = std::clamp(static_cast<int>(below) + 1, 0, srcSize - 1);
+    t.weight = static_cast<std::uint32_t>(std::lround((s - below) * 256.0));
+  }
+}
+
+namespace {
+
+// out[k] = lower[k] x (256 - w) + upper[k] x w for k < n: one frame row between two, in 256ths.
+void MixRows(std::uint16_t* __restrict out, const std::uint8_t* __restrict lower, const std::uint8_t* __restrict upper,
+             std::uint32_t w, std::size_t n) {
+  const auto wl = static_cast<std::uint16_t>(256 - w), wu = static_cast<std::uint16_t>(w);
+  std::size_t k = 0;
+  // In runs of 16, which the compiler turns into vector operations.
+  for (; k + 16 <= n; k += 16) {
+    for (int j = 0; j < 16; ++j) {
+      out[k + j] = static_cast<std::uint16_t>(lower[k + j] * wl + upper[k + j] * wu);
+    }
+  }
+  for (; k < n; ++k) out[k] = static_cast<std::uint16_t>(lower[k] * wl + upper[k] * wu);
+}
+
+}  // namespace
+
+void GlowScaleDown::Run(int frameWidth, int frameHeight, int width, int height, const ReadRows& read,
+                        std::vector<std::uint8_t>& out) {
+  frameWidth = std::max(frameWidth, 1);
+  frameHeight = std::max(frameHeight, 1);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  MakeTaps(cols_, width, frameWidth);
+  MakeTaps(rows_, height, frameHeight);
+  out.resize(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t rowBytes = static_cast<std::size_t>(frameWidth) * 4;
+  pair_.resize(2 * rowBytes);
+  mixed_.resize(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    const Tap& ty = rows_[static_cast<std::size_t>(y)];
+    // The two rows are neighbours, or one row at a clamped edge.
+    const int count = ty.next - ty.first + 1;
+    read(ty.first, count, pair_.data());
+    MixRows(mixed_.data(), pair_.data(), pair_.data() + (count - 1) * rowBytes, ty.weight, rowBytes);
+    std::uint8_t* o = &out[static_cast<std::size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x, o += 4) {
+      const Tap& tx = cols_[static_cast<std::size_t>(x)];
+      const std::uint16_t* a = &mixed_[static_cast<std::size_t>(tx.first) * 4];
+      const std::uint16_t* b = &mixed_[static_cast<std::size_t>(tx.next) * 4];
+      const std::uint32_t wa = 256 - tx.weight, wb = tx.weight;
+      for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((a[c] * wa + b[c] * wb + 32768) >> 16);
+      o[3] = 255;  // not used by the glow
+    }
+  }
+}
+
 GlowThreshold GlowThreshold::From(float threshold, float softKnee) {
   const float t = std::max(threshold, 0.0f);
   const float knee = t * std::clamp(softKnee, 0.0f, 1.0f) + 1e-5f;

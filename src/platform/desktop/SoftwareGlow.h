@@ -1,8 +1,9 @@
 // The glow pyramid computed on the CPU, for software rasterisers.
 //
 // On a software rasteriser every GL pass pays a fixed cost (binning, waking the threads, waiting
-// for the pass it reads) that dwarfs the few thousand pixels of the pyramid's small levels. So
-// there the image is scaled down once by GL and read back, and the rest runs here: the same
+// for the pass it reads) that dwarfs the few thousand pixels of the pyramid's small levels, and
+// even the blit that scales the frame down costs more than reading the rows it needs. So there
+// only those frame rows are read back (GlowScaleDown) and everything else runs here: the same
 // bright-part filter, the same four-tap blurs down and back up the pyramid (GL_LINEAR sampling
 // with clamped edges), each level clamped to 0..1 as the RGBA8 targets clamp it. What comes out
 // is the glow on a coarse grid of screen points, the vertices the software glow is drawn with,
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace desktop {
@@ -23,6 +25,31 @@ struct GlowThreshold {
   static GlowThreshold From(float threshold, float softKnee);
   // The share of a colour whose brightest channel is `brightness` (0..1) that glows.
   float Contribution(float brightness) const;
+};
+
+// Scales a frame down to the pyramid's first size as a GL_LINEAR blit does: each texel of the
+// result mixes the two nearest frame rows and columns of its centre (edges clamped; weights in
+// 256ths), rounded to 8 bits; alpha comes out 255. Only those rows are read.
+class GlowScaleDown {
+ public:
+  // Puts `count` frame rows from `first` up (RGBA8, bottom-up, frame width each) at `rgba`.
+  using ReadRows = std::function<void(int first, int count, std::uint8_t* rgba)>;
+
+  // `out` becomes width x height RGBA8 pixels, rows bottom-up. All sizes at least 1.
+  void Run(int frameWidth, int frameHeight, int width, int height, const ReadRows& read,
+           std::vector<std::uint8_t>& out);
+
+ private:
+  struct Tap {
+    int first = 0;      // the lower of the two texels
+    int next = 0;       // the upper one (the same at a clamped edge)
+    std::uint32_t weight = 0;  // of `next`, in 256ths
+  };
+  static void MakeTaps(std::vector<Tap>& taps, int dstSize, int srcSize);
+
+  std::vector<Tap> cols_, rows_;
+  std::vector<std::uint8_t> pair_;   // the two frame rows of one result row
+  std::vector<std::uint16_t> mixed_;  // the two mixed, in 256ths
 };
 
 class SoftwareGlow {

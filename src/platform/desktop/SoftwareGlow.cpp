@@ -60,8 +60,13 @@ void GlowScaleDown::Run(int frameWidth, int frameHeight, int width, int height, 
       const Tap& tx = cols_[static_cast<std::size_t>(x)];
       const std::uint16_t* a = &mixed_[static_cast<std::size_t>(tx.first) * 4];
       const std::uint16_t* b = &mixed_[static_cast<std::size_t>(tx.next) * 4];
-      const std::uint32_t wa = 256 - tx.weight, wb = tx.weight;
-      for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((a[c] * wa + b[c] * wb + 32768) >> 16);
+      if (tx.weight == 128) {
+        // Halfway, as at every even ratio: the plain mean.
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((a[c] + b[c] + 256u) >> 9);
+      } else {
+        const std::uint32_t wa = 256 - tx.weight, wb = tx.weight;
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((a[c] * wa + b[c] * wb + 32768) >> 16);
+      }
       o[3] = 255;  // not used by the glow
     }
   }

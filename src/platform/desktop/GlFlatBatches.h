@@ -1,6 +1,6 @@
 // Flat geometry drawn with vertex colours and a texture, in batches from one vertex stream.
 //
-// Sprites, trail and line ribbons facing the camera, interface quads and the software glow grid.
+// Sprites, trail and line ribbons facing the camera, and interface quads.
 // Vertices are gathered into one stream per pass, uploaded once and drawn as batches (ranges of
 // the stream with a texture).
 //

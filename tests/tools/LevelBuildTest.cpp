@@ -19,14 +19,12 @@
 #include "engine/SceneLoader.h"
 #include "engine/World.h"
 #include "flow/GameComponents.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +32,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -439,36 +436,9 @@ TEST(LevelBuild, LineNumbersCountCommentsAndBlankLines) {
 
 // --- the command ---
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testsupport::ProgramOutcome;
 
-Outcome RunCommand(const std::vector<std::string>& args) {
-  testsupport::TempFolder io;
-  std::vector<std::string> argv{QT_LEVEL_BUILD};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> a;
-  for (auto& s : argv) a.push_back(s.data());
-  a.push_back(nullptr);
-  const std::string outPath = (io.path() / "out").string(), errPath = (io.path() / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  Outcome o;
-  if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  o.out = ReadAll(outPath);
-  o.err = ReadAll(errPath);
-  return o;
-}
+Outcome RunCommand(const std::vector<std::string>& args) { return testsupport::RunProgram(QT_LEVEL_BUILD, args); }
 
 TEST(LevelBuildCommand, BadArgumentsExitTwo) {
   testsupport::TempFolder content;

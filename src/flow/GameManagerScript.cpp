@@ -26,6 +26,7 @@
 #include "engine/render/RenderSettings.h"
 #include "flow/BootstrapScript.h"
 #include "flow/LayersAndTags.h"
+#include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
@@ -197,8 +198,14 @@ void GameManagerScript::Start() {
     if (!r->GetNode()->CompareTag(LayersAndTags::Tag::BG)) r->receiveShadows = false;
   }
 
-  // The HUD arrives later: an open menu is closed here (re-arming the level selection),
-  // otherwise the menu button is shown.
+  // The HUD arrives later: an open menu is closed here through its ToggleMenu, otherwise its
+  // menu button is shown. Until then the level-select root's own state stands in for the HUD's.
+  if (LoadLevelInitScript* menu = LoadLevelInitScript::Get()) {
+    if (menu->IsMenuShown()) menu->HideMenu(false);
+    // Every level start re-arms the level icons, not only one that finds the menu open: an icon
+    // pressed just before the menu was closed would otherwise leave them dead for the run.
+    menu->SetClickHandled(false);
+  }
 
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);

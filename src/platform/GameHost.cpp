@@ -9,15 +9,35 @@
 #include "engine/Physics.h"
 #include "engine/SceneLoader.h"
 #include "engine/StoreService.h"
+#include "engine/render/Button.h"
 #include "engine/render/UiRaycast.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameComponents.h"
 #include "flow/GameRandom.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
+
+void PressInterfaceButtons(engine::World& world, engine::Handle<engine::Button>& pressed) {
+  engine::Input* input = world.FindService<engine::Input>();
+  if (!input) return;
+  if (!input->PointerDown() && !input->PointerUp()) return;
+  auto& screen = world.Service<engine::Screen>();
+  const engine::Vec3 p = input->PointerPosition();
+  engine::Button* under = engine::ButtonAt(
+      world, {p.x, p.y}, {static_cast<float>(screen.width), static_cast<float>(screen.height)});
+  if (input->PointerDown()) {
+    pressed = under;
+    return;
+  }
+  engine::Button* button = pressed.Get();
+  pressed = nullptr;
+  if (button && button == under) button->Press();
+}
 
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   static std::once_flag registered;
@@ -44,7 +64,13 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (!w->Service<engine::PhysicsWorld>().Raycast(cam->ScreenPointToRay(p), hit)) return nullptr;
     return hit.node;
   };
-  world_.onPointerEvents = [](engine::World& world) { engine::DispatchPointerEvents(world); };
+  // Pointer events on colliders, then interface buttons: a button is pressed when the pointer
+  // goes up over the button it went down on.
+  auto pressedButton = std::make_shared<engine::Handle<engine::Button>>();
+  world_.onPointerEvents = [pressedButton](engine::World& world) {
+    engine::DispatchPointerEvents(world);
+    PressInterfaceButtons(world, *pressedButton);
+  };
 }
 
 void GameHost::SetScreenSize(int width, int height) {
@@ -92,22 +118,48 @@ bool GameHost::CheckSceneArgument(const std::string& scene, std::string& error) 
   return false;
 }
 
+int GameHost::BuildIndexOfScene(const std::string& scene) const {
+  namespace fs = std::filesystem;
+  if (int index = world_.BuildIndexOf(scene); index >= 0) return index;
+  if (!scene.ends_with(".json")) return -1;
+  // A path to the very file a build-list name stands for keeps that name's build index; a copy
+  // elsewhere (or a file no build name stands for) is a scene outside the build.
+  const std::vector<std::string>& names = world_.BuildList();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::error_code ec;
+    if (fs::equivalent(scene, config_.contentRoot / "scenes" / (names[i] + ".json"), ec)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 bool GameHost::Start(const std::string& scene, std::string& error) {
   if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
   if (!CheckSceneArgument(scene, error)) return false;
-  // As a booted game: the boot component lives on a node that survives scene changes.
+  const int index = BuildIndexOfScene(scene);
+  // The boot scene brings its own boot component.
+  if (index == BootstrapScript::kBootBuildIndex) return world_.LoadSceneNow(scene, index, false, &error);
+  // Any other scene plays as in a booted game: the boot component, on a node that survives
+  // scene changes, rebuilds the locks and loads the init root as usual, and leaves this scene
+  // playing instead of loading the last level played.
   engine::Node* boot = world_.CreateNode("Bootstrap");
-  boot->AddComponent<BootstrapScript>();
+  boot->AddComponent<BootstrapScript>()->keepStartScene = true;
   world_.DontDestroyOnLoad(boot);
-  int index = world_.BuildIndexOf(scene);
   return world_.LoadSceneNow(scene, index, false, &error);
 }
 
 bool GameHost::NodeViewportPoint(const std::string& path, engine::Vec2& out) const {
   auto& world = const_cast<engine::World&>(world_);
   engine::Node* node = world.FindByPath(path);
+  if (!node) return false;
+  // An interface element: the centre of its rectangle on screen.
+  const engine::Vec2 screen{static_cast<float>(config_.screenWidth), static_cast<float>(config_.screenHeight)};
+  if (std::optional<engine::ScreenRect> rect = engine::ScreenRectOf(*node, screen)) {
+    const engine::Vec2 centre = (rect->min + rect->max) * 0.5f;
+    out = {centre.x / screen.x, centre.y / screen.y};
+    return true;
+  }
   engine::Camera* cam = engine::Camera::Main(world);
-  if (!node || !cam) return false;
+  if (!cam) return false;
   engine::Vec3 v = cam->WorldToViewportPoint(node->Position());
   out = {v.x, v.y};
   return true;

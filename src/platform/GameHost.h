@@ -5,6 +5,10 @@
 
 #include "engine/World.h"
 
+namespace engine {
+class Button;
+}
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,10 +38,17 @@ class GameHost {
   // naming the file (and the place in it) on failure.
   bool LoadContent(std::string& error);
 
-  // Starts the game: at build index 0, or, when `scene` is given (a build-list name or a scene
-  // file), in that scene as a booted game would be, with the boot component present and
-  // surviving scene changes. False with a message when the scene cannot be loaded.
+  // Starts the game: at build index 0 (the logo scene, then the boot flow), or, when `scene` is
+  // given (a build-list name or a scene file), in that scene as a booted game would be: the
+  // boot component is present and survives scene changes, rebuilds the locks and loads the init
+  // root, and leaves this scene playing. The boot scene starts as itself. False with a message
+  // when the scene cannot be loaded.
   bool Start(const std::string& scene, std::string& error);
+
+  // The build index a scene argument stands for: a build-list name's, or that of the build-list
+  // scene whose file a path names (the same file, however the path is written); -1 for a scene
+  // outside the build list. Call after LoadContent.
+  int BuildIndexOfScene(const std::string& scene) const;
 
   // True when `scene` names a scene Start can load: a build-list name, a scene file in the
   // content's scenes folder, or a .json file. Otherwise false with a message naming what was
@@ -48,14 +59,20 @@ class GameHost {
   // Sets the screen size the cameras, the pointer and the interface use.
   void SetScreenSize(int width, int height);
 
-  // Viewport point of a node given by its dump path, through the main camera; false when the
-  // node or the camera is missing.
+  // Viewport point of a node given by its dump path: for an interface element (a node under a
+  // Canvas) the centre of its rectangle on screen, for any other node its position through the
+  // main camera; false when the node, or the camera a scene node needs, is missing.
   bool NodeViewportPoint(const std::string& path, engine::Vec2& out) const;
 
  private:
   HostConfig config_;
   engine::World world_;
 };
+
+// Presses interface buttons from the primary pointer, for World::onPointerEvents: the button
+// under the pointer when it goes down is remembered in `pressed`, and pressed when the pointer
+// goes up over that same button (a press that slides off is dropped).
+void PressInterfaceButtons(engine::World& world, engine::Handle<engine::Button>& pressed);
 
 // The content folder: $QUARTERTURN_CONTENT_DIR when set, else next to the executable
 // (../content, ../share/quarterturn/content), else the source tree's content folder.

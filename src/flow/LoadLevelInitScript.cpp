@@ -103,6 +103,7 @@ void LoadLevelInitScript::HideMenu(bool init) {
 void LoadLevelInitScript::ShowMenu() {
   engine::World& world = *GetWorld();
   menuShown_ = true;
+  ++showCount_;
   if (engine::Node* root = levelSelectRoot.Get()) root->SetActive(true);
   if (auto* color = GetComponentInChildren<MenuCameraColorScript>(true)) color->FadeIn();
   engine::Node* cameraNode = camera2D.Get();
@@ -128,10 +129,13 @@ engine::Routine LoadLevelInitScript::StartNewLevel(float time, engine::Handle<en
 }
 
 engine::Routine LoadLevelInitScript::DeactivateLevelRootObject(float delay, bool activeState) {
+  const int showsBefore = showCount_;
   co_await engine::WaitSeconds{delay};
   // The HUD arrives later: its IsMenuOpened() is asked here. Until then the menu's own state
-  // answers, which follows the HUD's toggle (it calls ShowMenu and HideMenu).
-  if (menuShown_) co_return;
+  // answers, which follows the HUD's toggle (it calls ShowMenu and HideMenu). A menu opened
+  // and closed again during the wait belongs to a later hide, which switches the screen off
+  // in its own time.
+  if (menuShown_ || showCount_ != showsBefore) co_return;
   if (engine::Node* root = levelSelectRoot.Get()) root->SetActive(activeState);
 }
 

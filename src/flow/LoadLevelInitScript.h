@@ -78,4 +78,6 @@ class LoadLevelInitScript : public engine::Component {
   void FollowCamera();
 
   bool menuShown_ = false;
+  // ShowMenu calls so far: a pending switch-off skips when the menu was opened since its hide.
+  int showCount_ = 0;
 };

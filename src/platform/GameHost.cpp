@@ -113,18 +113,27 @@ bool GameHost::NodeViewportPoint(const std::string& path, engine::Vec2& out) con
   return true;
 }
 
-std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn) {
+std::filesystem::path ExecutableDir(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The kernel's link names the running file itself, whatever the working folder or PATH.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) {
+    if (!argv0 || !*argv0) return {};
+    exe = fs::weakly_canonical(fs::absolute(argv0, ec), ec);
+  }
+  return exe.parent_path();
+}
+
+std::filesystem::path FindContentRoot(const std::filesystem::path& exeDir, const std::filesystem::path& installed) {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("QUARTERTURN_CONTENT_DIR"); env && *env) return env;
+  if (exeDir.empty()) return {};
+  const fs::path beside = exeDir / "content";
+  const fs::path underPrefix = (exeDir / installed).lexically_normal();
   std::error_code ec;
-  if (argv0) {
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content",
-                                      exe.parent_path().parent_path() / "share/quarterturn/content"}) {
-      if (fs::exists(candidate / "build.json", ec)) return candidate;
-    }
-  }
-  return builtIn;
+  if (fs::exists(beside / "build.json", ec)) return beside;
+  return underPrefix;
 }
 
 }  // namespace platform

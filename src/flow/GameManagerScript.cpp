@@ -29,6 +29,7 @@
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
+#include "ui/UIScript.h"
 
 #include <cctype>
 #include <string>
@@ -172,7 +173,7 @@ void GameManagerScript::Start() {
     if (c) c->Init();
   }
 
-  // The level animator's start animation and the HUD's staging switch button arrive later. Until
+  // The level animator's start animation arrives later. Until
   // the animator ends its start sequence, its collider step runs here: every collider layout is
   // switched on while each block records its layout and cells, then off again.
   {
@@ -181,6 +182,8 @@ void GameManagerScript::Start() {
     for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
     for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
   }
+
+  if (UIScript* ui = UIScript::Get()) ui->HideStagingSwitchButton();
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {
@@ -197,8 +200,15 @@ void GameManagerScript::Start() {
     if (!r->GetNode()->CompareTag(LayersAndTags::Tag::BG)) r->receiveShadows = false;
   }
 
-  // The HUD arrives later: an open menu is closed here (re-arming the level selection),
-  // otherwise the menu button is shown.
+  // A level started from the level-selection screen begins with the menu open: it closes here.
+  if (UIScript* ui = UIScript::Get()) {
+    if (ui->IsMenuOpened()) {
+      ui->ToggleMenu();
+      // The level-select root arrives later: SetClickHandled(false) re-arms its icons here.
+    } else {
+      ui->ShowMenuButton();
+    }
+  }
 
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);
@@ -279,7 +289,7 @@ void GameManagerScript::OnLevelSolved() {
   if (isLevelSolved) return;
   isLevelSolved = true;
 
-  // The HUD arrives later: its menu button fades out here.
+  if (UIScript* ui = UIScript::Get()) ui->HideMenuButtonWithFade();
   engine::LevelList& list = GetWorld()->Service<engine::LevelList>();
   const std::string next = list.NextLevelName();
   if (!next.empty()) list.SetLocked(next, false);

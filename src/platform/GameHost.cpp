@@ -9,6 +9,7 @@
 #include "engine/Physics.h"
 #include "engine/SceneLoader.h"
 #include "engine/StoreService.h"
+#include "engine/render/UiEvents.h"
 #include "engine/render/UiRaycast.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameComponents.h"
@@ -18,6 +19,11 @@
 #include <mutex>
 
 namespace platform {
+
+namespace {
+// The HUD a booted game carries from the boot scene.
+constexpr const char* kHudPrefab = "HUD";
+}  // namespace
 
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   static std::once_flag registered;
@@ -44,7 +50,10 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (!w->Service<engine::PhysicsWorld>().Raycast(cam->ScreenPointToRay(p), hit)) return nullptr;
     return hit.node;
   };
-  world_.onPointerEvents = [](engine::World& world) { engine::DispatchPointerEvents(world); };
+  world_.onPointerEvents = [](engine::World& world) {
+    world.Service<engine::UiEvents>().Dispatch();
+    engine::DispatchPointerEvents(world);
+  };
 }
 
 void GameHost::SetScreenSize(int width, int height) {
@@ -95,7 +104,13 @@ bool GameHost::CheckSceneArgument(const std::string& scene, std::string& error) 
 bool GameHost::Start(const std::string& scene, std::string& error) {
   if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
   if (!CheckSceneArgument(scene, error)) return false;
-  // As a booted game: the boot component lives on a node that survives scene changes.
+  // As a booted game: the boot scene's HUD (when the content has one) and the boot component
+  // live on nodes that survive scene changes.
+  if (std::error_code ec; std::filesystem::exists(config_.contentRoot / "prefabs" / (std::string(kHudPrefab) + ".json"), ec)) {
+    const engine::Node* hud = engine::SceneLoader(config_.contentRoot).LoadPrefab(world_, kHudPrefab, error);
+    if (!hud) return false;
+    world_.DontDestroyOnLoad(world_.Instantiate(*hud));
+  }
   engine::Node* boot = world_.CreateNode("Bootstrap");
   boot->AddComponent<BootstrapScript>();
   world_.DontDestroyOnLoad(boot);

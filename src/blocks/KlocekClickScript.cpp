@@ -7,6 +7,7 @@
 #include "engine/Collider.h"
 #include "flow/LayersAndTags.h"
 #include "input/TouchManager.h"
+#include "ui/UIScript.h"
 
 void KlocekClickScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "klocekParent", klocekParent);
@@ -32,8 +33,9 @@ void KlocekClickScript::Awake() {
 bool KlocekClickScript::IgnoresTouch() const {
   KlocekScript* b = klocekParent.Get();
   if (!b) return true;
-  // The HUD and the level animator arrive later: an open menu and a running level sequence
-  // refuse the touch here too.
+  // An open menu refuses the touch. The level animator arrives later: a running level sequence
+  // refuses it here too.
+  if (UIScript* ui = UIScript::Get(); ui && ui->IsMenuOpened()) return true;
   TouchManager* touch = TouchManager::Get();
   if (touch && touch->IsTouchLock() && !b->isOnStaging) return true;
   return b->IsLifting();

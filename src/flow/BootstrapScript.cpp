@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
+#include "ui/UIScript.h"
 
 #include <algorithm>
 
@@ -54,8 +55,9 @@ void BootstrapScript::Awake() {
     world.Destroy(other->GetNode());
   }
   instance = this;
-  // The HUD arrives later: its menu button and staging switch button are hidden here
-  // (UIScript::HideMenuButton), so the HUD must exist before the boot component.
+  // The HUD must exist before the boot component: its menu button (and the staging switch
+  // button) stay hidden until the level to play is chosen.
+  if (UIScript* ui = UIScript::Get()) ui->HideMenuButton();
 }
 
 void BootstrapScript::Start() {
@@ -121,7 +123,7 @@ void BootstrapScript::StartNextLevel() {
   engine::World& world = *GetWorld();
   const int lastLevel = world.Service<engine::StoreService>().Prefs().GetInt(PrefsConfig::LAST_LEVEL, 0);
   const int target = TargetLevel(lastLevel, ActiveBuildIndex(world), world.SceneCountInBuildSettings());
-  // The HUD arrives later: its menu button is shown here (UIScript::ShowMenuButton).
+  if (UIScript* ui = UIScript::Get()) ui->ShowMenuButton();
 
   // A front end that started the game in a scene has that scene playing already.
   if (keepStartScene) return;

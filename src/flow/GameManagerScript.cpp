@@ -30,6 +30,7 @@
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
+#include "ui/UIScript.h"
 
 #include <cctype>
 #include <string>
@@ -173,7 +174,7 @@ void GameManagerScript::Start() {
     if (c) c->Init();
   }
 
-  // The level animator's start animation and the HUD's staging switch button arrive later. Until
+  // The level animator's start animation arrives later. Until
   // the animator ends its start sequence, its collider step runs here: every collider layout is
   // switched on while each block records its layout and cells, then off again.
   {
@@ -182,6 +183,8 @@ void GameManagerScript::Start() {
     for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
     for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
   }
+
+  if (UIScript* ui = UIScript::Get()) ui->HideStagingSwitchButton();
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {
@@ -198,14 +201,17 @@ void GameManagerScript::Start() {
     if (!r->GetNode()->CompareTag(LayersAndTags::Tag::BG)) r->receiveShadows = false;
   }
 
-  // The HUD arrives later: an open menu is closed here through its ToggleMenu, otherwise its
-  // menu button is shown. Until then the level-select root's own state stands in for the HUD's.
-  if (LoadLevelInitScript* menu = LoadLevelInitScript::Get()) {
-    if (menu->IsMenuShown()) menu->HideMenu(false);
-    // Every level start re-arms the level icons, not only one that finds the menu open: an icon
-    // pressed just before the menu was closed would otherwise leave them dead for the run.
-    menu->SetClickHandled(false);
+  // A level started from the level-selection screen begins with the menu open: it closes here.
+  if (UIScript* ui = UIScript::Get()) {
+    if (ui->IsMenuOpened()) {
+      ui->ToggleMenu();
+    } else {
+      ui->ShowMenuButton();
+    }
   }
+  // Every level start re-arms the level icons, not only one that finds the menu open: an icon
+  // pressed just before the menu was closed would otherwise leave them dead for the run.
+  if (LoadLevelInitScript* menu = LoadLevelInitScript::Get()) menu->SetClickHandled(false);
 
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);
@@ -286,7 +292,7 @@ void GameManagerScript::OnLevelSolved() {
   if (isLevelSolved) return;
   isLevelSolved = true;
 
-  // The HUD arrives later: its menu button fades out here.
+  if (UIScript* ui = UIScript::Get()) ui->HideMenuButtonWithFade();
   engine::LevelList& list = GetWorld()->Service<engine::LevelList>();
   const std::string next = list.NextLevelName();
   if (!next.empty()) list.SetLocked(next, false);

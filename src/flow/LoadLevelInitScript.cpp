@@ -12,6 +12,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/UiRect.h"
 #include "presentation/MenuCameraColorScript.h"
+#include "ui/UIScript.h"
 
 namespace {
 
@@ -131,11 +132,12 @@ engine::Routine LoadLevelInitScript::StartNewLevel(float time, engine::Handle<en
 engine::Routine LoadLevelInitScript::DeactivateLevelRootObject(float delay, bool activeState) {
   const int showsBefore = showCount_;
   co_await engine::WaitSeconds{delay};
-  // The HUD arrives later: its IsMenuOpened() is asked here. Until then the menu's own state
-  // answers, which follows the HUD's toggle (it calls ShowMenu and HideMenu). A menu opened
-  // and closed again during the wait belongs to a later hide, which switches the screen off
-  // in its own time.
-  if (menuShown_ || showCount_ != showsBefore) co_return;
+  // Without a HUD (a level or test world that has none) the menu's own state answers. A menu
+  // opened and closed again during the wait belongs to a later hide, which switches the screen
+  // off in its own time.
+  UIScript* ui = UIScript::Get();
+  const bool menuOpen = ui ? ui->IsMenuOpened() : menuShown_;
+  if (menuOpen || showCount_ != showsBefore) co_return;
   if (engine::Node* root = levelSelectRoot.Get()) root->SetActive(activeState);
 }
 

@@ -14,9 +14,11 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
+#include "engine/render/UiEvents.h"
 #include "engine/World.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LayersAndTags.h"
+#include "ui/UIScript.h"
 
 #include <glm/geometric.hpp>
 
@@ -77,11 +79,14 @@ float TouchManager::ClickSensitivity() const {
 }
 
 bool TouchManager::IsMenuVisible() const {
-  // The HUD arrives later: its menu is never visible until then.
-  return false;
+  UIScript* ui = UIScript::Get();
+  return ui && ui->isMenuVisible;
 }
 
 bool TouchManager::IsPointerOverUIObject() {
+  // A press that went down on a HUD button is the HUD's from its press to its release, also
+  // when the button closed the menu (a press on the menu button must not reach the level).
+  if (GetWorld()->Service<engine::UiEvents>().IsPressOnInterface()) return true;
   if (!IsMenuVisible()) return false;
   return GetWorld()->Service<engine::Input>().IsPointerOverUi();
 }
@@ -121,9 +126,13 @@ void TouchManager::Update() {
   if (blocked && !isDraggingKlocek && !stagingPress) return;
 
   // 4. Escape (the back button): with the menu open the application goes to the background;
-  // otherwise the HUD's menu opens (the HUD arrives later).
+  // otherwise the HUD's menu opens.
   if (input.GetKeyDown(engine::Key::Escape)) {
-    if (IsMenuVisible()) world.Service<engine::Application>().SendToBackground();
+    if (IsMenuVisible()) {
+      world.Service<engine::Application>().SendToBackground();
+    } else if (UIScript* ui = UIScript::Get()) {
+      ui->ToggleMenu();
+    }
   }
 
   // 5. X finishes the level at once.

@@ -9,35 +9,22 @@
 #include "engine/Physics.h"
 #include "engine/SceneLoader.h"
 #include "engine/StoreService.h"
-#include "engine/render/Button.h"
+#include "engine/render/UiEvents.h"
 #include "engine/render/UiRaycast.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameComponents.h"
 #include "flow/GameRandom.h"
 
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace platform {
 
-void PressInterfaceButtons(engine::World& world, engine::Handle<engine::Button>& pressed) {
-  engine::Input* input = world.FindService<engine::Input>();
-  if (!input) return;
-  if (!input->PointerDown() && !input->PointerUp()) return;
-  auto& screen = world.Service<engine::Screen>();
-  const engine::Vec3 p = input->PointerPosition();
-  engine::Button* under = engine::ButtonAt(
-      world, {p.x, p.y}, {static_cast<float>(screen.width), static_cast<float>(screen.height)});
-  if (input->PointerDown()) {
-    pressed = under;
-    return;
-  }
-  engine::Button* button = pressed.Get();
-  pressed = nullptr;
-  if (button && button == under) button->Press();
-}
+namespace {
+// The HUD a booted game carries from the boot scene.
+constexpr const char* kHudPrefab = "HUD";
+}  // namespace
 
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   static std::once_flag registered;
@@ -64,12 +51,9 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (!w->Service<engine::PhysicsWorld>().Raycast(cam->ScreenPointToRay(p), hit)) return nullptr;
     return hit.node;
   };
-  // Pointer events on colliders, then interface buttons: a button is pressed when the pointer
-  // goes up over the button it went down on.
-  auto pressedButton = std::make_shared<engine::Handle<engine::Button>>();
-  world_.onPointerEvents = [pressedButton](engine::World& world) {
+  world_.onPointerEvents = [](engine::World& world) {
+    world.Service<engine::UiEvents>().Dispatch();
     engine::DispatchPointerEvents(world);
-    PressInterfaceButtons(world, *pressedButton);
   };
 }
 
@@ -136,11 +120,17 @@ bool GameHost::Start(const std::string& scene, std::string& error) {
   if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
   if (!CheckSceneArgument(scene, error)) return false;
   const int index = BuildIndexOfScene(scene);
-  // The boot scene brings its own boot component.
+  // The boot scene brings its own HUD and boot component.
   if (index == BootstrapScript::kBootBuildIndex) return world_.LoadSceneNow(scene, index, false, &error);
-  // Any other scene plays as in a booted game: the boot component, on a node that survives
-  // scene changes, rebuilds the locks and loads the init root as usual, and leaves this scene
-  // playing instead of loading the last level played.
+  // Any other scene plays as in a booted game: the boot scene's HUD (when the content has one)
+  // and the boot component live on nodes that survive scene changes; the boot component rebuilds
+  // the locks and loads the init root as usual, and leaves this scene playing instead of loading
+  // the last level played.
+  if (std::error_code ec; std::filesystem::exists(config_.contentRoot / "prefabs" / (std::string(kHudPrefab) + ".json"), ec)) {
+    const engine::Node* hud = engine::SceneLoader(config_.contentRoot).LoadPrefab(world_, kHudPrefab, error);
+    if (!hud) return false;
+    world_.DontDestroyOnLoad(world_.Instantiate(*hud));
+  }
   engine::Node* boot = world_.CreateNode("Bootstrap");
   boot->AddComponent<BootstrapScript>()->keepStartScene = true;
   world_.DontDestroyOnLoad(boot);
@@ -165,18 +155,27 @@ bool GameHost::NodeViewportPoint(const std::string& path, engine::Vec2& out) con
   return true;
 }
 
-std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn) {
+std::filesystem::path ExecutableDir(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The kernel's link names the running file itself, whatever the working folder or PATH.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) {
+    if (!argv0 || !*argv0) return {};
+    exe = fs::weakly_canonical(fs::absolute(argv0, ec), ec);
+  }
+  return exe.parent_path();
+}
+
+std::filesystem::path FindContentRoot(const std::filesystem::path& exeDir, const std::filesystem::path& installed) {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("QUARTERTURN_CONTENT_DIR"); env && *env) return env;
+  if (exeDir.empty()) return {};
+  const fs::path beside = exeDir / "content";
+  const fs::path underPrefix = (exeDir / installed).lexically_normal();
   std::error_code ec;
-  if (argv0) {
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content",
-                                      exe.parent_path().parent_path() / "share/quarterturn/content"}) {
-      if (fs::exists(candidate / "build.json", ec)) return candidate;
-    }
-  }
-  return builtIn;
+  if (fs::exists(beside / "build.json", ec)) return beside;
+  return underPrefix;
 }
 
 }  // namespace platform

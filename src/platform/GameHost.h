@@ -5,10 +5,6 @@
 
 #include "engine/World.h"
 
-namespace engine {
-class Button;
-}
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,10 +35,10 @@ class GameHost {
   bool LoadContent(std::string& error);
 
   // Starts the game: at build index 0 (the logo scene, then the boot flow), or, when `scene` is
-  // given (a build-list name or a scene file), in that scene as a booted game would be: the
-  // boot component is present and survives scene changes, rebuilds the locks and loads the init
-  // root, and leaves this scene playing. The boot scene starts as itself. False with a message
-  // when the scene cannot be loaded.
+  // given (a build-list name or a scene file), in that scene as a booted game would be: the HUD
+  // and the boot component are present and survive scene changes; the boot component rebuilds
+  // the locks and loads the init root, and leaves this scene playing. The boot scene starts as
+  // itself. False with a message when the scene cannot be loaded.
   bool Start(const std::string& scene, std::string& error);
 
   // The build index a scene argument stands for: a build-list name's, or that of the build-list
@@ -69,13 +65,16 @@ class GameHost {
   engine::World world_;
 };
 
-// Presses interface buttons from the primary pointer, for World::onPointerEvents: the button
-// under the pointer when it goes down is remembered in `pressed`, and pressed when the pointer
-// goes up over that same button (a press that slides off is dropped).
-void PressInterfaceButtons(engine::World& world, engine::Handle<engine::Button>& pressed);
+// The folder holding the running executable (from /proc/self/exe, else `argv0` made absolute);
+// empty when neither tells.
+std::filesystem::path ExecutableDir(const char* argv0);
 
-// The content folder: $QUARTERTURN_CONTENT_DIR when set, else next to the executable
-// (../content, ../share/quarterturn/content), else the source tree's content folder.
-std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn);
+// The content folder (build.json, levels.json, scenes/ ...): $QUARTERTURN_CONTENT_DIR when set;
+// else `exeDir`/content when it holds a build.json (the build tree links the source content
+// there; an unpacked folder may carry it); else `exeDir`/`installed`, the installed layout
+// (`installed` is relative to the executable's folder, e.g. "../share/quarterturn/content"),
+// returned even when missing so that the load error names where the game looked. Never the
+// working folder.
+std::filesystem::path FindContentRoot(const std::filesystem::path& exeDir, const std::filesystem::path& installed);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
+#include "ui/UIScript.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +158,8 @@ TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
   EXPECT_TRUE(flags[left + 2].locked);
 }
 
-// --- the level-selection screen, in process: the menu opened as the HUD's button opens it,
-// icons pressed through the pointer at the centre of their rectangles ---
+// --- the level-selection screen, in process: the menu opened and closed by the HUD's menu
+// button, icons pressed, all through the pointer at the centres of their rectangles ---
 
 class MenuRun : public testing::Test {
  protected:
@@ -171,19 +172,22 @@ class MenuRun : public testing::Test {
     ASSERT_NE(Menu(), nullptr);
   }
   LoadLevelInitScript* Menu() { return LoadLevelInitScript::Get(); }
-  void OpenMenu() {
-    Menu()->ShowMenu();
-    run_.Step(12);  // the camera's 0.3 s move
-  }
-  // A press and a release on the icon of `level`.
-  void PressIcon(const std::string& level) {
-    std::optional<engine::Vec2> at = run_.ViewportOf(IconPath(level));
-    ASSERT_TRUE(at.has_value()) << IconPath(level);
+  // A press and a release on an interface element.
+  void Press(const std::string& path) {
+    std::optional<engine::Vec2> at = run_.ViewportOf(path);
+    ASSERT_TRUE(at.has_value()) << path;
     run_.Pointer(true, *at);
     run_.Step();
     run_.Pointer(false, *at);
     run_.Step();
   }
+  void ToggleMenu() { Press("HUD/MenuButton"); }
+  void OpenMenu() {
+    ToggleMenu();
+    ASSERT_TRUE(UIScript::Get()->IsMenuOpened());
+    run_.Step(12);  // the camera's 0.3 s move
+  }
+  void PressIcon(const std::string& level) { Press(IconPath(level)); }
   int ClickCues() {
     auto* rec = dynamic_cast<engine::RecordingAudioBackend*>(&run_.World().Service<engine::AudioManager>().Backend());
     if (!rec) return -1;
@@ -211,6 +215,7 @@ TEST_F(MenuRun, ASecondIconPressInOneVisitIsIgnoredAndTheNextLevelReArmsTheIcons
   ASSERT_EQ(ActiveIndex(), 6) << "the first icon's level is loaded, the second press is lost";
   run_.Step(3);
   // The level start closed the menu and re-armed the icons.
+  EXPECT_FALSE(UIScript::Get()->IsMenuOpened());
   EXPECT_FALSE(Menu()->IsMenuShown());
   EXPECT_FALSE(Menu()->IsClickHandled());
 
@@ -238,7 +243,8 @@ TEST_F(MenuRun, MenuClosedBeforeTheLoadStillLeavesTheIconsArmed) {
   StartIn("slice_disabled", 5);
   OpenMenu();
   PressIcon("slice_rotator");
-  Menu()->HideMenu(false);
+  ToggleMenu();  // closed within the 0.3 s before the load
+  ASSERT_FALSE(UIScript::Get()->IsMenuOpened());
   run_.Step(12);
   ASSERT_EQ(ActiveIndex(), 6);
   run_.Step(3);
@@ -253,16 +259,16 @@ TEST_F(MenuRun, HiddenScreenSwitchesOffHalfASecondLaterUnlessOpenedAgain) {
   StartIn("1a", 0);
   OpenMenu();
   ASSERT_TRUE(ScreenOn());
-  Menu()->HideMenu(false);
-  run_.Step(14);  // 0.47 s
+  ToggleMenu();   // closes in its second frame
+  run_.Step(13);  // 0.47 s since the close
   EXPECT_TRUE(ScreenOn());
   run_.Step(2);
   EXPECT_FALSE(ScreenOn());
 
   OpenMenu();
-  Menu()->HideMenu(false);
-  run_.Step(6);
-  Menu()->ShowMenu();
+  ToggleMenu();
+  run_.Step(4);
+  ToggleMenu();
   run_.Step(20);
   EXPECT_TRUE(ScreenOn()) << "reopened within half a second";
   engine::Node* camera = run_.World().FindByPath("InitRoot/Camera 2D");

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Draws the level-selection sprites into content/sprites: the icon tile (a rounded square), the
 # padlock of a locked level and the tick of a completed one. White shapes on clear, with soft
-# anti-aliased edges; the game tints them. Run from the repository root; needs only Python.
+# anti-aliased edges; the game tints them. Run from the repository root (python3 tools/level_icons.py); needs only Python.
 import math
 import struct
 import zlib

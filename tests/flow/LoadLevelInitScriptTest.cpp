@@ -77,7 +77,8 @@ TEST(LoadLevelInitScript, AnAcceptedIconLoadsItsLevelAfterThreeTenthsWithTimeSto
   m.run.Step(12);
   engine::Node* icon = m.World().FindByPath("InitRoot/LevelSelectRoot/Screen/Grid/Level_1a");
   ASSERT_NE(icon, nullptr);
-  engine::Node* spinner = m.World().CreateNode("Spinner");
+  // On a survivor, so it outlives the level change it watches.
+  engine::Node* spinner = m.World().CreateNodeIn(m.World().SurvivorScene(), "Spinner");
   engine::Tween running = engine::TweenLocalPositionX(m.World().Tweens(), spinner, 10.0f, 5.0f);
   const engine::Handle<engine::Node> oldCamera(m.World().FindWithTag(engine::Camera::kMainCameraTag));
   ASSERT_TRUE(oldCamera);

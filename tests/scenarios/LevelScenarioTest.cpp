@@ -191,6 +191,34 @@ TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
   EXPECT_EQ(r.dump.Json().at("application").at("timeScale").get<float>(), 1.0f);
 }
 
+// Each slice level's block fits only a side that the level's own move (a turn, a family turn, the
+// rotator button) brings round to a wall: its solution's drops without the moves before them leave
+// the level playing, refused by the walls in view or finding none that faces them.
+TEST(LevelScenario, SliceBlocksFitOnlyOnceTheLevelsMoveHasBroughtTheirSideRound) {
+  for (const char* scene :
+       {"1a", "slice_family", "slice_outer", "slice_disabled", "slice_rotator", "slice_trailer", "slice_pair",
+        "slice_shared", "slice_flexi", "slice_free", "slice_octet", "slice_late", "slice_sign_clash",
+        "slice_sign_match", "slice_connectors", "slice_corner_connector", "slice_bloom"}) {
+    SCOPED_TRACE(scene);
+    const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (std::string(scene) + ".json")));
+    json drops = json::array();
+    double at = 0.5;
+    for (const json& e : solution.at("events")) {
+      if (!e.contains("drag") || e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) != 0) continue;
+      json drop = e;
+      drop["at"] = at;
+      at += 1.3;
+      drops.push_back(drop);
+    }
+    ASSERT_FALSE(drops.empty());
+    ASSERT_LT(drops.size(), solution.at("events").size()) << "the solution makes a move";
+    const ScenarioResult r = RunEvents(scene, drops, at + 2.5);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.dump.ActiveScene(), scene) << "solved without the level's move";
+    EXPECT_EQ(r.dump.Pref("level_progress"), -1);
+  }
+}
+
 // slice_rotator: the button stands at the centre of a turntable that carries a cube at
 // (-3.25, 0, 0); each accepted press turns the turntable a quarter turn about up (anticlockwise
 // seen from above), so the cube goes round to (0, 0, 3.25), then (3.25, 0, 0).

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -157,6 +158,13 @@ bool WriteGroupOverFamilyLevel(const std::filesystem::path& out, std::string& er
   return true;
 }
 
+// The calling thread's CPU time, microseconds.
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -169,11 +177,13 @@ double Median(std::vector<double> v) {
 // kDragFrames frames and is released there. Every frame of the gesture is timed on its own; the
 // iteration's time is the release frame's. Counters: the median and the maximum of the drag
 // frames (the press frame included) over all iterations, the median and the maximum of the release
-// frames, and the share of iterations in which the group landed.
+// frames, the same on the thread's CPU clock, and the share of iterations in which the group
+// landed.
 void BM_GroupDragOverFamilyOfEight(benchmark::State& state) {
   constexpr int kDragFrames = 20;
   constexpr const char* kWall = "Level/Head/KostkaG/Rotator/SideLeft";
-  std::vector<double> drag, release;
+  std::vector<double> drag, release, dragCpu, releaseCpus;
+  double lastCpu = 0;
   int landed = 0, gestures = 0;
   for (auto _ : state) {
     LevelRun run;
@@ -191,20 +201,26 @@ void BM_GroupDragOverFamilyOfEight(benchmark::State& state) {
       return;
     }
     const engine::Vec2 to = *wall + engine::Vec2{0, -30.0f / scenario::kScreenHeight};
-    auto timed = [&run] {
+    auto timed = [&run, &lastCpu] {
+      const double cpu0 = ThreadCpuMicros();
       const auto t0 = std::chrono::steady_clock::now();
       run.Step();
-      return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      lastCpu = ThreadCpuMicros() - cpu0;
+      return wall;
     };
     run.Pointer(true, *from);
     drag.push_back(timed());
+    dragCpu.push_back(lastCpu);
     for (int i = 1; i <= kDragFrames; ++i) {
       run.Pointer(true, *from + (to - *from) * (static_cast<float>(i) / kDragFrames));
       drag.push_back(timed());
+      dragCpu.push_back(lastCpu);
     }
     run.Pointer(false, to);
     const double releaseMicros = timed();
     release.push_back(releaseMicros);
+    releaseCpus.push_back(lastCpu);
     state.SetIterationTime(releaseMicros * 1e-6);
     run.Step(30);
     ++gestures;
@@ -214,6 +230,12 @@ void BM_GroupDragOverFamilyOfEight(benchmark::State& state) {
   state.counters["drag_max_us"] = drag.empty() ? 0 : *std::max_element(drag.begin(), drag.end());
   state.counters["release_median_us"] = Median(release);
   state.counters["release_max_us"] = release.empty() ? 0 : *std::max_element(release.begin(), release.end());
+  // The same on the thread's CPU clock: a wall-clock maximum far above it was time spent
+  // waiting for a core (a loaded machine), not in the game.
+  state.counters["drag_cpu_max_us"] = dragCpu.empty() ? 0 : *std::max_element(dragCpu.begin(), dragCpu.end());
+  state.counters["release_cpu_median_us"] = Median(releaseCpus);
+  state.counters["release_cpu_max_us"] =
+      releaseCpus.empty() ? 0 : *std::max_element(releaseCpus.begin(), releaseCpus.end());
   state.counters["landed"] = gestures ? static_cast<double>(landed) / gestures : 0;
   state.SetLabel("iteration time: the release frame");
 }

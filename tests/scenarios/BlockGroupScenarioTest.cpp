@@ -180,11 +180,49 @@ TEST(BlockGroupScenario, APairLandsOnTwoWallsAndTouchesAreLockedOnlyForTheFirstL
       EXPECT_TRUE(gm.at("selectedKloceksOnKostka").empty());
     }
   }
-  // Two notes in the release frame; the second block completes the count of the level's placed
-  // blocks only if every block is placed, which the single left in the staging area prevents.
-  int notes = 0;
-  for (const CueCall& cue : full.dump.Cues()) notes += cue.cue.rfind("ON_TARGET_", 0) == 0 && cue.frame == landing;
-  EXPECT_EQ(notes, 2);
+}
+
+// Each landing block plays the next note of the chord helper's chord, except the block whose move
+// completes the level's count of placed blocks, which plays the chord's root. In a group landing
+// together each block is counted as placed before the next one starts its move, so with the single
+// placed first the pair's second block is that one; with the single still waiting neither is.
+TEST(BlockGroupScenario, OnlyTheBlockThatCompletesTheLevelPlaysTheChordsRoot) {
+  const std::string scene = (ContentRoot() / kDemo).string();
+  struct Case {
+    const char* script;
+    bool singleFirst;
+  };
+  const Case cases[] = {{"pair_to_left_and_top.json", false}, {"single_then_pair.json", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ScenarioResult r = RunScript(scene, c.script, 2.6);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<CueCall> notes;
+    for (const CueCall& cue : r.dump.Cues()) {
+      if (cue.cue.rfind("ON_TARGET_", 0) == 0) notes.push_back(cue);
+    }
+    ASSERT_EQ(notes.size(), c.singleFirst ? 3u : 2u);
+    for (const CueCall& n : notes) {
+      EXPECT_FLOAT_EQ(n.volume, 1.0f);
+      EXPECT_FLOAT_EQ(n.pitch, 1.0f);
+    }
+    const json& chord = *r.dump.Fields("ChordUtil", "ChordUtil");
+    const std::string current = chord.at("currentChord").get<std::string>();
+    ASSERT_NE(current, "NONE");
+    const json& chordNotes = chord.at(std::string("chord") + current);
+    const std::string root = current == "a" ? "ON_TARGET_A" : current == "F" ? "ON_TARGET_C" : current == "G" ? "ON_TARGET_G"
+                             : current == "C" ? "ON_TARGET_C" : "ON_TARGET_D";
+    // The notes before the last of the pair are the chord's, in its order; a root does not advance it.
+    for (std::size_t i = 0; i + 1 < notes.size(); ++i) EXPECT_EQ(notes[i].cue, chordNotes.at(i)) << i;
+    const CueCall& last = notes.back();
+    EXPECT_EQ(last.frame, notes[notes.size() - 2].frame) << "the pair's two notes fall in its release frame";
+    if (c.singleFirst) {
+      EXPECT_EQ(last.cue, root);
+      EXPECT_EQ(chord.at("currentNoteInChordIndex").get<int>(), 2);
+    } else {
+      EXPECT_EQ(last.cue, chordNotes.at(1));
+    }
+  }
 }
 
 // --- refusals ---

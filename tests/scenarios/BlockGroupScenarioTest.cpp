@@ -1,9 +1,10 @@
 // Block groups end to end through the headless runner: a group of two landing on two walls with
-// the touch lock held for the first leg only, every way a drop is refused, a lift by a side tap
-// and the revert button, a release during the finger snap followed by a press on another group,
-// the level's staggered revert of all blocks, the stale-lift guard, and releases over the
-// interface. Scenes are the block slice (slice_blocks) and the block demo (demo_blocks), some with
-// a few nodes added here; they are judged by the state dump.
+// the touch lock held for the first leg only, the chord notes of landings, every way a drop is
+// refused, a lift by a side tap and the revert button, a release during the finger snap followed
+// by a press on another group, the level's staggered revert of all blocks, the stale-lift guard,
+// and releases over the interface. Scenes are the block slice (slice_blocks) and the block demo
+// (demo_blocks), some with a few nodes added here; they are judged by the state dump, and the
+// stale-lift guard, which no input reaches, in the live world of an in-process run.
 #include "blocks/RevertKlocekButton.h"
 #include "engine/Input.h"
 #include "engine/World.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -29,10 +29,9 @@ namespace {
 
 constexpr const char* kSlice = "scenes/slice_blocks.json";
 constexpr const char* kDemo = "scenes/demo_blocks.json";
-// The slice's left wall; its one-block group waits at (-4, 0, 4), and a block resting on the wall
-// stands at (-1.625, 0, 0), 0.125 in front of the wall's centre.
+// The slice's left wall; a block resting on the wall stands at (-1.625, 0, 0), 0.125 in front of
+// the wall's centre.
 constexpr const char* kSliceLeftWall = "Level/Kostka/Rotator/SideLeft";
-constexpr float kSliceHomeX = -4, kSliceHomeZ = 4;
 
 // --- scene variants ---
 
@@ -81,6 +80,13 @@ json EdgePiece(const char* name, std::initializer_list<float> position) {
           {"position", position},
           {"components",
            {{{"type", "BoxCollider"}, {"fields", {{"size", {0.1, 0.1, 0.1}}}}}, {{"type", "KostkaEdgeScript"}}}}};
+}
+
+// Where the slice's one-block group waits in the staging area: its place in the scene file.
+engine::Vec3 SliceHome() {
+  SceneJson slice(kSlice);
+  const json& p = slice.Node("Level/NadKlocek").at("position");
+  return {p.at(0).get<float>(), p.at(1).get<float>(), p.at(2).get<float>()};
 }
 
 // --- dump lookups ---
@@ -272,7 +278,7 @@ TEST(BlockGroupScenario, EveryRefusedDropSendsTheGroupHomeAndOnlyAFailedCheckPla
     EXPECT_TRUE(k.at("isOnStaging").get<bool>());
     EXPECT_FALSE(k.at("isReverting").get<bool>());
     EXPECT_TRUE(k.at("sideKlocekIsOn").is_null());
-    ExpectAt(Dump::Position(*d.Node("Level/NadKlocek")), {kSliceHomeX, 0, kSliceHomeZ});
+    ExpectAt(Dump::Position(*d.Node("Level/NadKlocek")), SliceHome());
     EXPECT_TRUE(d.Fields(kSliceLeftWall, "SideScript")->at("kloceksOnSide").empty());
     EXPECT_FALSE(TouchFields(d).at("isTouchLock").get<bool>());
     EXPECT_FALSE(TouchFields(d).at("isDraggingKlocek").get<bool>());
@@ -330,7 +336,7 @@ TEST(BlockGroupScenario, ATapOnTheWallLiftsTheGroupAndTheRevertButtonSendsItHome
       EXPECT_FALSE(k.at("isOnSide").get<bool>());
       EXPECT_TRUE(k.at("isOnStaging").get<bool>());
       EXPECT_TRUE(k.at("sideKlocekIsOn").is_null());
-      ExpectAt(Dump::Position(*d.Node("Level/NadKlocek")), {kSliceHomeX, 0, kSliceHomeZ});
+      ExpectAt(Dump::Position(*d.Node("Level/NadKlocek")), SliceHome());
       EXPECT_TRUE(gm.at("selectedKloceksOnKostka").empty());
       EXPECT_FALSE(button.at("isVisible").get<bool>());
       EXPECT_TRUE(wall.at("kloceksOnSide").empty());
@@ -546,7 +552,7 @@ TEST(BlockGroupScenario, AReleaseOverTheInterfaceStillEndsTheDrag) {
     EXPECT_FALSE(k.at("isTouch").get<bool>());
     EXPECT_FALSE(TouchFields(r.dump).at("isDraggingKlocek").get<bool>());
     EXPECT_FALSE(TouchFields(r.dump).at("isTouchHeld").get<bool>());
-    if (!c.lands) ExpectAt(Dump::Position(*r.dump.Node("Level/NadKlocek")), {kSliceHomeX, 0, kSliceHomeZ});
+    if (!c.lands) ExpectAt(Dump::Position(*r.dump.Node("Level/NadKlocek")), SliceHome());
   }
 }
 

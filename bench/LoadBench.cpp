@@ -35,6 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kLoads = 100;  // loads timed per scene and kind
+
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
@@ -119,17 +121,22 @@ const bool registered = [] {
   const auto list = nlohmann::json::parse(ReadFile(scenario::ContentRoot() / "levels.json"));
   for (const auto& entry : list.at("levels")) {
     const std::string scene = entry.get<std::string>();
+    // A fixed count: each iteration also makes a world and its data folder, untimed, which
+    // would make the quick scenes run for minutes under the default time budget.
     benchmark::RegisterBenchmark(("BM_LevelLoad/" + scene).c_str(), LevelLoad, scene, std::string())
         ->UseManualTime()
+        ->Iterations(kLoads)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_LevelLoadWarm/" + scene).c_str(), LevelLoad, scene, std::string("1a"))
         ->UseManualTime()
+        ->Iterations(kLoads)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_ProcessToFirstFrame/headless", ProcessToFirstFrame,
                                std::vector<std::string>{"--headless", "--scene", "1a", "--frames", "1"})
       ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(50);
   benchmark::RegisterBenchmark("BM_ProcessToFirstFrame/screenshot", ProcessToFirstFrame,
                                std::vector<std::string>{"--screenshot", "SHOT", "--level", "1a", "--seconds", "0"})
       ->UseRealTime()

@@ -111,8 +111,7 @@ void TouchManager::Update() {
   // neither shown nor in its after-close cooldown.
   if (revert && gm && !revert->IsVisible() && !revert->IsAfterCloseCooldown() &&
       !gm->GetSelectedKloceksOnKostka().empty()) {
-    // The block logic arrives later: DeselectSelectedKlocekOnKostkasEmergency() of the level
-    // controller lowers them here.
+    gm->DeselectSelectedKlocekOnKostkasEmergency();
   }
 
   // 2. A press on a block waiting in the staging area gets through the gate below.

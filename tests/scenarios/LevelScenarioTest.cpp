@@ -4,6 +4,7 @@
 // cap and flexible edge fills.
 #include "scenario/Scenario.h"
 
+#include "engine/LevelList.h"
 #include "engine/StoreService.h"
 #include "engine/World.h"
 #include "flow/PrefsConfig.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,16 +155,68 @@ TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
   }
 }
 
-// A level without blocks is solved by its first completion test: in the one slice level that is
-// allowed to finish, the first turn solves it, and the next level opens half a second later. After
-// the last level of the list comes the level-select entry, so the game goes back to "1a".
+// The last level of the build list, played by its solution (content/solutions): a turn alone
+// leaves it playing, since its block group still waits in the staging area; the turn and the drop
+// solve it, and the next level opens half a second later. After the last level of the list comes
+// the level-select entry, so the game goes back to "1a".
 TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
-  const ScenarioResult r = RunEvents("slice_late", json::array({TurnRight()}), 3.0);
+  std::vector<std::string> scenes;
+  std::string error;
+  ASSERT_TRUE(engine::LoadBuildList(ContentRoot() / "build.json", scenes, error)) << error;
+  ASSERT_GE(scenes.size(), 4u);
+  ASSERT_EQ(scenes.back(), "level_select");
+  const std::string last = scenes[scenes.size() - 2];
+  SCOPED_TRACE(last);
+  const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (last + ".json")));
+  const json& events = solution.at("events");
+  json turns = json::array();
+  for (const json& e : events) {
+    const bool drop = e.contains("drag") && e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) == 0;
+    if (!drop) turns.push_back(e);
+  }
+  ASSERT_FALSE(turns.empty()) << "the solution turns a cube before it drops the block";
+  ASSERT_LT(turns.size(), events.size()) << "and drops a block";
+  const double end = events.back().at("at").get<double>() + 3.0;
+
+  const ScenarioResult turned = RunEvents(last, turns, end);
+  ASSERT_EQ(turned.exitCode, 0) << turned.err;
+  EXPECT_EQ(turned.dump.ActiveScene(), last) << "a block still waits, so the level plays on";
+  EXPECT_EQ(turned.dump.Pref("level_progress"), -1) << "nothing stored yet";
+
+  const ScenarioResult r = RunEvents(last, events, end);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.dump.ActiveScene(), "1a");
-  EXPECT_EQ(r.dump.Pref("level_progress"), 12) << "build index 13 - 1";
+  EXPECT_EQ(r.dump.Pref("level_progress"), static_cast<int>(scenes.size()) - 3) << "build index of the last level - 1";
   EXPECT_EQ(r.dump.Pref("last_level"), 2) << "written by 1a as it started";
   EXPECT_EQ(r.dump.Json().at("application").at("timeScale").get<float>(), 1.0f);
+}
+
+// Each slice level's block fits only a side that the level's own move (a turn, a family turn, the
+// rotator button) brings round to a wall: its solution's drops without the moves before them leave
+// the level playing, refused by the walls in view or finding none that faces them.
+TEST(LevelScenario, SliceBlocksFitOnlyOnceTheLevelsMoveHasBroughtTheirSideRound) {
+  for (const char* scene :
+       {"1a", "slice_family", "slice_outer", "slice_disabled", "slice_rotator", "slice_trailer", "slice_pair",
+        "slice_shared", "slice_flexi", "slice_free", "slice_octet", "slice_late", "slice_sign_clash",
+        "slice_sign_match", "slice_connectors", "slice_corner_connector", "slice_bloom"}) {
+    SCOPED_TRACE(scene);
+    const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (std::string(scene) + ".json")));
+    json drops = json::array();
+    double at = 0.5;
+    for (const json& e : solution.at("events")) {
+      if (!e.contains("drag") || e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) != 0) continue;
+      json drop = e;
+      drop["at"] = at;
+      at += 1.3;
+      drops.push_back(drop);
+    }
+    ASSERT_FALSE(drops.empty());
+    ASSERT_LT(drops.size(), solution.at("events").size()) << "the solution makes a move";
+    const ScenarioResult r = RunEvents(scene, drops, at + 2.5);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.dump.ActiveScene(), scene) << "solved without the level's move";
+    EXPECT_EQ(r.dump.Pref("level_progress"), -1);
+  }
 }
 
 // slice_rotator: the button stands at the centre of a turntable that carries a cube at

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -132,30 +133,45 @@ TEST(BootScenario, ProgressFiveOpensTheSeventhEntry) {
   EXPECT_TRUE(flags[0].locked);
 }
 
-// The development key N leaves a level the way a solved one does (NextLevel); the progress it
-// stores brings the next run of the same data folder back to the level after it.
+// A level left the way a solved one is left (NextLevel): solved by playing its solution, or
+// skipped with the development key N of a trailer level. The progress it stores brings the next
+// run of the same data folder back to the level after it, with the locks to match.
 TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
-  testsupport::TempFolder data;
-  ScenarioOptions o;
-  o.scene = "slice_trailer";  // a trailer level: the development keys work there
-  o.dataDir = data.path();
-  o.events = json::array({{{"at", 0.5}, {"key", "N"}}});
-  o.seconds = 1.2;
-  const ScenarioResult first = RunScenario(o);
-  ASSERT_EQ(first.exitCode, 0) << first.err;
-  const int left = 7;
-  ASSERT_EQ(first.dump.Json()["levels"][left]["name"], "slice_trailer");
-  EXPECT_EQ(first.dump.Pref("level_progress"), left - 1);
-  EXPECT_EQ(first.dump.ActiveBuildIndex(), left + 1);
-  EXPECT_EQ(first.dump.Pref("last_level"), left + 1);
+  struct Case {
+    const char* level;
+    json events;
+  } cases[] = {
+      {"1a", json::parse(std::ifstream(ContentRoot() / "solutions" / "1a.json")).at("events")},
+      {"slice_trailer", json::array({{{"at", 0.5}, {"key", "N"}}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    testsupport::TempFolder data;
+    ScenarioOptions o;
+    o.scene = c.level;
+    o.dataDir = data.path();
+    o.events = c.events;
+    o.seconds = c.events.back().at("at").get<double>() + 3.0;
+    const ScenarioResult first = RunScenario(o);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const json& levels = first.dump.Json().at("levels");
+    int left = -1;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      if (levels[k].at("name") == c.level) left = static_cast<int>(k);
+    }
+    ASSERT_GT(left, 1);
+    EXPECT_EQ(first.dump.Pref("level_progress"), left - 1);
+    EXPECT_EQ(first.dump.ActiveBuildIndex(), left + 1);
+    EXPECT_EQ(first.dump.Pref("last_level"), left + 1);
 
-  const ScenarioResult second = Boot(data.path());
-  ASSERT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(second.dump.ActiveBuildIndex(), left + 1);
-  const std::vector<Flags> flags = LevelFlags(second.dump);
-  for (int k = 1; k <= left; ++k) EXPECT_TRUE(!flags[k].locked && flags[k].completed) << k;
-  EXPECT_TRUE(!flags[left + 1].locked && !flags[left + 1].completed);
-  EXPECT_TRUE(flags[left + 2].locked);
+    const ScenarioResult second = Boot(data.path());
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.dump.ActiveBuildIndex(), left + 1);
+    const std::vector<Flags> flags = LevelFlags(second.dump);
+    for (int k = 1; k <= left; ++k) EXPECT_TRUE(!flags[k].locked && flags[k].completed) << k;
+    EXPECT_TRUE(!flags[left + 1].locked && !flags[left + 1].completed);
+    EXPECT_TRUE(flags[left + 2].locked);
+  }
 }
 
 // --- the level-selection screen, in process: the menu opened and closed by the HUD's menu

@@ -7,6 +7,7 @@
 #include "engine/render/Button.h"
 #include "engine/render/Image.h"
 #include "engine/render/Text.h"
+#include "engine/render/UiRaycast.h"
 #include "engine/render/UiRect.h"
 #include "flow/LoadLevelInitScript.h"
 #include "scenario/LevelRun.h"
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace {
 
@@ -33,32 +33,53 @@ struct ShippedMenu {
   engine::Node* Icon(const std::string& level) { return run.World().FindByPath(std::string(kGrid) + "/Level_" + level); }
 };
 
-TEST(LevelIconGrid, OneIconPerPlayableLevelNumberedFromOneInCentredRows) {
+TEST(LevelIconGrid, OneIconPerPlayableLevelNumberedFromOne) {
   ShippedMenu m;
-  engine::LevelList& list = m.run.World().Service<engine::LevelList>();
-  const std::vector<std::string>& names = list.AllLevelNames();
+  const std::vector<std::string>& names = m.run.World().Service<engine::LevelList>().AllLevelNames();
   engine::Node* grid = m.run.World().FindByPath(kGrid);
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->Children().size(), names.size() - 3) << "not the logo, the boot scene or the menu itself";
-  std::set<std::pair<float, float>> places;
   for (std::size_t k = 2; k + 1 < names.size(); ++k) {
     SCOPED_TRACE(names[k]);
     engine::Node* icon = m.Icon(names[k]);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->GetComponent<engine::LevelIcon>()->levelName, names[k]);
     EXPECT_EQ(icon->FindChild("Number")->GetComponent<engine::Text>()->text, std::to_string(k - 1));
-    const engine::Vec2 at = icon->GetComponent<engine::UiRect>()->anchoredPosition;
-    places.insert({at.x, at.y});
   }
-  EXPECT_EQ(places.size(), names.size() - 3) << "no two icons on one place";
-  // The first row is centred on the grid: its first and last icons mirror each other.
-  const auto* grid2 = grid->GetComponent<LevelIconGrid>();
-  ASSERT_NE(grid2, nullptr);
-  const engine::Vec2 first = m.Icon(names[2])->GetComponent<engine::UiRect>()->anchoredPosition;
-  const engine::Vec2 endOfRow =
-      m.Icon(names[1 + grid2->columns])->GetComponent<engine::UiRect>()->anchoredPosition;
-  EXPECT_FLOAT_EQ(first.x, -endOfRow.x);
-  EXPECT_FLOAT_EQ(first.y, endOfRow.y);
+}
+
+// On a desktop, a phone and a small window the icons stay inside the grid's rectangle, apart,
+// all of one size, with the number shrinking with its tile.
+TEST(LevelIconGrid, IconsFitTheGridOnEveryScreenWithoutOverlapping) {
+  ShippedMenu m;
+  engine::Node* grid = m.run.World().FindByPath(kGrid);
+  ASSERT_NE(grid, nullptr);
+  const int templateFont = 48;
+  for (engine::Vec2 screen : {engine::Vec2{1280, 720}, engine::Vec2{720, 1600}, engine::Vec2{480, 320}}) {
+    SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+    m.run.Host().SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    m.run.Step();
+    const engine::ScreenRect area = *engine::ScreenRectOf(*grid, screen);
+    std::vector<engine::ScreenRect> rects;
+    for (const auto& child : grid->Children()) rects.push_back(*engine::ScreenRectOf(*child, screen));
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const engine::ScreenRect& r = rects[i];
+      EXPECT_GE(r.min.x, area.min.x - 0.01f);
+      EXPECT_GE(r.min.y, area.min.y - 0.01f);
+      EXPECT_LE(r.max.x, area.max.x + 0.01f);
+      EXPECT_LE(r.max.y, area.max.y + 0.01f);
+      EXPECT_NEAR(r.Size().x, rects[0].Size().x, 0.01f);
+      for (std::size_t j = 0; j < i; ++j) {
+        const bool apart = r.max.x <= rects[j].min.x || rects[j].max.x <= r.min.x || r.max.y <= rects[j].min.y ||
+                           rects[j].max.y <= r.min.y;
+        EXPECT_TRUE(apart) << i << " and " << j;
+      }
+    }
+    // The number keeps its share of the tile.
+    engine::Node* first = grid->Children().front().get();
+    const float scale = first->LocalScale().x;
+    EXPECT_NEAR(first->FindChild("Number")->GetComponent<engine::Text>()->fontSize, templateFont * scale, 1.0f);
+  }
 }
 
 TEST(LevelIconButton, LockedOpenAndCompletedLevelsLookApartAndOnlyLockedOnesRefusePresses) {

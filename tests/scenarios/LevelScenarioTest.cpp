@@ -4,6 +4,7 @@
 // cap and flexible edge fills.
 #include "scenario/Scenario.h"
 
+#include "engine/LevelList.h"
 #include "engine/StoreService.h"
 #include "engine/World.h"
 #include "flow/PrefsConfig.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -154,14 +156,21 @@ TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
 }
 
 // A level without blocks is solved by its first completion test: in the one slice level that is
-// allowed to finish, the first turn solves it, and the next level opens half a second later. After
-// the last level of the list comes the level-select entry, so the game goes back to "1a".
-TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
+// allowed to finish, the first turn solves it, and the level after it in the build list opens half
+// a second later. (After the last level of the list comes the level-select entry, so the game goes
+// back to "1a"; the solution replays check that for the last level.)
+TEST(LevelScenario, SolvedLevelStoresProgressAndOpensTheNextLevel) {
+  std::vector<std::string> build;
+  std::string error;
+  ASSERT_TRUE(engine::LoadBuildList(ContentRoot() / "build.json", build, error)) << error;
+  const auto late = std::find(build.begin(), build.end(), "slice_late");
+  ASSERT_NE(late, build.end());
+  ASSERT_LT(late + 2, build.end()) << "a level follows slice_late";
   const ScenarioResult r = RunEvents("slice_late", json::array({TurnRight()}), 3.0);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.dump.ActiveScene(), "1a");
+  EXPECT_EQ(r.dump.ActiveScene(), *(late + 1));
   EXPECT_EQ(r.dump.Pref("level_progress"), 12) << "build index 13 - 1";
-  EXPECT_EQ(r.dump.Pref("last_level"), 2) << "written by 1a as it started";
+  EXPECT_EQ(r.dump.Pref("last_level"), late + 1 - build.begin()) << "written by the next level as it started";
   EXPECT_EQ(r.dump.Json().at("application").at("timeScale").get<float>(), 1.0f);
 }
 

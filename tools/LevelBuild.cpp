@@ -38,7 +38,10 @@ constexpr double kSmallScale = 0.8;
 constexpr int kMaxPages = 16;
 constexpr double kHiddenPageOffset = 20;
 // A pillar mark on a side is drawn at this size of its prefab.
-constexpr double kPillarMarkScale = 0.7;
+constexpr double kPillarMarkScale = 1.2;
+// The cap a pillar block shows on its face: its radius and how far it stands out.
+constexpr double kPillarCapRadius = 0.3;
+constexpr double kPillarCapOut = 0.2;
 // An edge piece: a bar along its block's border, this thick.
 constexpr double kEdgeThickness = 0.14;
 // The camera of every level looks along the same direction; these are its offset from the point it
@@ -599,11 +602,18 @@ json Component(const std::string& type, json fields = json()) {
 json Ref(const std::string& kind, const std::string& target) { return json{{kind, target}}; }
 
 // The collider base of a shape piece: the prefab's cells, each switched off where `layout` says 0.
+//
+// The base lies in its shape piece, whose plate is stretched by kShapeScale across the side and not
+// through it; a cell's box takes its size from the scales along its own axes, so its depth (its
+// local z, which stands out of the plate) would be stretched as well. Each switched-on cell gets
+// its depth back by a thinner z scale, so that its box stands kCellDepth out of the plate as the
+// overlap probe expects.
 json CollidersBaseFor(const std::string& shape) {
   const Layout layout = LayoutOf(shape);
   json overrides = json::object();
+  const json cellScale = Vec(ColliderGrid::kCellSize, ColliderGrid::kCellSize, ColliderGrid::kCellDepth / kShapeScale);
   for (int i = 0; i < ColliderGrid::kCellCount; ++i)
-    if (layout[i] == 0) overrides[ColliderGrid::CellName(i)] = json{{"active", false}};
+    overrides[ColliderGrid::CellName(i)] = layout[i] == 0 ? json{{"active", false}} : json{{"scale", cellScale}};
   json base = json::object();
   base["prefab"] = "CollidersBase";
   if (!overrides.empty()) base["overrides"] = std::move(overrides);
@@ -800,6 +810,18 @@ json GroupNode(const Level& level, const Group& g) {
     click["tag"] = "KlocekClick";
     click["components"] = json::array({Component("BoxCollider", json{{"size", Vec(3, 3, 0.3)}}), Component("KlocekClickScript")});
     json blockChildren = json::array({shape, click});
+    if (!b.pillar.empty()) {
+      // A pillar block shows the pillar's cap on its face, where the pillar mark comes through
+      // once it rests.
+      json cap = json::object();
+      cap["name"] = "PillarCap";
+      cap["position"] = Vec(0, 0, -kPillarCapOut);
+      cap["rotation"] = Vec(90, 0, 0);
+      cap["scale"] = Vec(kPillarCapRadius * 2, kPillarCapOut, kPillarCapRadius * 2);
+      cap["components"] = json::array({Component("MeshFilter", json{{"mesh", "Cylinder"}}),
+                                       Component("MeshRenderer", json{{"materials", json::array({"Level/Pillar"})}})});
+      blockChildren.push_back(std::move(cap));
+    }
     for (json& mark : BlockMarks(level, b)) blockChildren.push_back(std::move(mark));
     block["children"] = std::move(blockChildren);
     children.push_back(std::move(block));

@@ -19,6 +19,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/World.h"
 #include "flow/GameComponents.h"
+#include "scenario/Scenario.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -295,7 +296,7 @@ TEST(LevelBuild, BlocksRestWhereTheirSidesShapesLieWithTheInLayout) {
     ASSERT_TRUE(base.contains("overrides"));
     const json& overrides = base["overrides"];
     for (int c = 0; c < ColliderGrid::kCellCount; ++c)
-      if (overrides.contains(ColliderGrid::CellName(c))) layout[c] = overrides[ColliderGrid::CellName(c)]["active"].get<bool>();
+      if (overrides.contains(ColliderGrid::CellName(c))) layout[c] = overrides[ColliderGrid::CellName(c)].value("active", true);
     EXPECT_EQ(layout, *in);
   }
   // All blocks are one rigid group: each is off its side's shape by the same shift.
@@ -490,3 +491,47 @@ TEST(LevelBuildCommand, WritesScenesRefusesMistakesAndChecks) {
 }
 
 }  // namespace
+
+// --- generated levels played through the headless runner ---
+
+// Plays a generated description: one drag of `group`'s first block, dropped 30 pixels below the
+// centre of `side` (where the grab holds the block), and hands back the dump.
+scenario::Dump PlayDrop(const std::string& description, const std::string& group, const std::string& side) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(description, "levels/t.level", "t");
+  EXPECT_TRUE(r.ok) << r.error;
+  if (!r.ok) return {};
+  testsupport::TempFolder folder;
+  const fs::path scene = folder.path() / "t.json";
+  Write(scene, r.scene);
+  const json drop = {{"node", side}, {"offset", {0.0, -30.0 / 720}}};
+  const json events = json::array(
+      {{{"at", 1.0}, {"drag", {{"from", {{"node", "Staging/" + group + "/Klocek_1/Click"}}}, {"to", drop}, {"duration", 0.4}}}}});
+  const scenario::ScenarioResult run = scenario::RunEvents(scene.string(), events, 2.5);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.dump;
+}
+
+int CueCount(const scenario::Dump& d, const std::string& cue) {
+  int n = 0;
+  for (const scenario::CueCall& c : d.Cues()) n += c.cue == cue;
+  return n;
+}
+
+// A generated block is refused by a side whose cells its own meet, and lands on one whose cells it
+// misses: the cells of shape pieces keep their depth however far the plate is stretched.
+TEST(LevelBuildPlay, AGeneratedBlockLandsOnlyWhereItsCellsMissTheSides) {
+  struct Case {
+    const char* sideShape;
+    bool lands;
+  } cases[] = {{"new_shape_circle_out", true}, {"new_shape_x_out", false}, {"new_shape_triangle_out", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sideShape);
+    const std::string text = std::string("level t\ngrid 1 1 1\ncamera 7 at 0 -1.5 0\ncube A 0 0 0\nside A left ") +
+                             c.sideShape + "\nside A top new_shape_circle_out\ngroup G 0 -6 0\nblock 0 0 0 left new_shape_circle_in\n";
+    const scenario::Dump d = PlayDrop(text, "G", "Level/A/Rotator/SideLeft");
+    ASSERT_FALSE(d.Empty());
+    EXPECT_EQ(d.Node("Level/A/Rotator/Klocek_1") != nullptr, c.lands);
+    EXPECT_EQ(d.Node("Staging/G/Klocek_1") != nullptr, !c.lands);
+    EXPECT_EQ(CueCount(d, "KLOCEK_DENY_MOVE"), c.lands ? 0 : 1) << "a refused placement check";
+  }
+}

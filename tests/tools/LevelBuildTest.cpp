@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -401,6 +402,15 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
       {1, "level other", "levels/t.level:1: the level is named \"other\" but its file is named \"t\""},
       {1, "grid 3 1 1", "levels/t.level:1: a description starts with \"level NAME\""},
       {6, "block 0 0 0 left connector_1_in", "levels/t.level:6: a block belongs to a group: \"group NAME X Y Z\" comes first"},
+      {0, "block-sign sphere 1 1 1", "levels/t.level:8: corner 1 1 1 is not on side left, where the block rests"},
+      {0, "block-sign star -1 1 1", "levels/t.level:8: unknown sign \"star\" (one of sphere, cube, triangle)"},
+      {0, "block-connector plus back-left",
+       "levels/t.level:8: a border of a block on side left faces a side next to it, not back-left"},
+      {0, "block-edge left", "levels/t.level:8: a border of a block on side left faces a side next to it, not left"},
+      {6, "block-edge top", "levels/t.level:6: \"block-edge\" marks the block before it: \"block X Y Z FACE SHAPE\" comes first"},
+      {0, "group H 1 2 3\nblock 0 0 0 left connector_1_in",
+       "levels/t.level:9: the block's cells meet those of the block for the same side at line 7"},
+      {0, "pillar B left top\npillar B left", "levels/t.level:9: cube \"B\" already has a left pillar"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -490,7 +500,86 @@ TEST(LevelBuildCommand, WritesScenesRefusesMistakesAndChecks) {
   EXPECT_EQ(ReadAll(content.path() / "scenes" / "t.json"), levelbuild::BuildLevel(kBase, "levels/t.level", "t").scene);
 }
 
-}  // namespace
+
+// A block's marks come to rest where the description puts them: a sign on its cube's corner 0.125
+// out, its ray along the side's outward axis; a connector on the middle of the border, its plate
+// facing across it; an edge piece along the border, its seam ray running across the cube's edge.
+// Blocks of two groups may share a side whose cells they split.
+TEST(LevelBuild, BlockMarksRestOnTheirCornersAndBorders) {
+  const std::string text =
+      "level t\ngrid 2 1 1\ncube A 0 0 0\ncube B 1 0 0\nside A top connectors_short_logo_third_out\nside B left new_shape_circle_out\n"
+      "pillar A front top\n"
+      "group G 0 -6 0\nblock 1 0 0 left new_shape_circle_in\nblock 0 0 0 top connectors_short_logo_second_in\n"
+      "block-sign cube -1 1 -1\nblock-connector sphere back-left\nblock-edge left\n"
+      "group H 3 -6 0\nblock 0 0 0 top connectors_short_logo_line_in\n";
+  levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/t.level", "t");
+  ASSERT_TRUE(r.ok) << r.error;
+  const json scene = json::parse(r.scene);
+  const json* staging = Named(scene["nodes"], "Staging");
+  ASSERT_NE(staging, nullptr);
+  const json* g = Named((*staging)["children"], "G");
+  const json* h = Named((*staging)["children"], "H");
+  ASSERT_TRUE(g && h);
+  // G's first block rests 0.125 out of B's left wall; the group moves rigidly, so the second block
+  // rests at its place in the group plus that shift.
+  const engine::Vec3 shift = engine::Vec3(3.25f - 1.625f, 0, 0) - V3((*g)["position"]);
+  const json* top = Named((*g)["children"], "Klocek_2");
+  ASSERT_NE(top, nullptr);
+  const engine::Vec3 topAt = V3((*g)["position"]) + V3((*top)["position"]) + shift;
+  ExpectNear(topAt, {0, 1.625f, 0}, "the top block rests 0.125 above A's top");
+  const engine::Quat topRot = Rot(*top);
+  auto worldOf = [&](const json& mark, engine::Vec3& at, engine::Quat& rot) {
+    at = topAt + engine::Rotate(topRot, V3(mark["position"]));
+    rot = engine::Mul(topRot, Rot(mark));
+  };
+  engine::Vec3 at;
+  engine::Quat rot;
+
+  const json* sign = Named((*top)["children"], "Sign_LTF");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ((*sign)["prefab"], "CornerSignCube");
+  EXPECT_EQ((*sign)["overrides"][":KostkaCornerScript.neverCollide"], true);
+  worldOf(*sign, at, rot);
+  ExpectNear(at, {-1.5f, 1.625f, -1.5f}, "the sign stands over A's corner -1 1 -1");
+  ExpectNear(engine::Rotate(rot, {1, 0, 0}), {0, 1, 0}, "its ray runs along the top's outward axis");
+
+  const json* connector = Named((*top)["children"], "Connector_SideBehindLeft");
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ((*connector)["overrides"][":PairConnectorScript.pairType"], "SPHERE");
+  worldOf(*connector, at, rot);
+  ExpectNear(at, {1.5f, 1.625f, 0}, "the connector stands on the border towards back-left");
+  ExpectNear(engine::Rotate(rot, {0, 1, 0}), {1, 0, 0}, "its plate faces across the border");
+
+  const json* edge = Named((*top)["children"], "Edge_SideLeft");
+  ASSERT_NE(edge, nullptr);
+  worldOf(*edge, at, rot);
+  ExpectNear(at, {-1.5f, 1.625f, 0}, "the edge piece lies along the border towards left");
+  const float half = std::sqrt(0.5f);
+  ExpectNear(engine::Rotate(rot, {1, 0, 0}), {-half, -half, 0}, "its seam ray runs across the cube's edge");
+  ExpectNear(engine::Rotate(rot, {0, 0, 1}) * engine::Rotate(rot, {0, 0, 1}), {0, 0, 1}, "along the edge");
+  // A left-wall block's edge towards the top would lie at (-1.625, 1.5, 0): the seam ray, 0.25
+  // either way of the piece, reaches it.
+  const engine::Vec3 other(-1.625f, 1.5f, 0);
+  const engine::Vec3 toOther = other - at;
+  const engine::Vec3 across = engine::Rotate(rot, {1, 0, 0});
+  EXPECT_LT(std::fabs(engine::Dot(toOther, across)), 0.25f);
+  ExpectNear(toOther - across * engine::Dot(toOther, across), {0, 0, 0}, "on the seam ray's line");
+
+  // H's block shares A's top with G's second block, whose cells it misses.
+  const json* shared = Named((*h)["children"], "Klocek_1");
+  ASSERT_NE(shared, nullptr);
+  ExpectNear(engine::Rotate(Rot(*shared), {0, 0, 1}), {0, -1, 0}, "shaped for a top");
+
+  const json* level = Named(scene["nodes"], "Level");
+  ASSERT_NE(level, nullptr);
+  const json* a = Named((*level)["children"], "A");
+  ASSERT_NE(a, nullptr);
+  const json* pillar = Named((*Named((*a)["children"], "Marks"))["children"], "Pillar_FRONT");
+  ASSERT_NE(pillar, nullptr);
+  EXPECT_EQ((*pillar)["prefab"], "PillarMark");
+  EXPECT_EQ((*pillar)["overrides"][":PillarScript.pillarType"], "FRONT");
+  ExpectNear(V3((*pillar)["position"]), {0, 1.5f, 0}, "the pillar mark stands on the top");
+}
 
 // --- generated levels played through the headless runner ---
 
@@ -535,3 +624,5 @@ TEST(LevelBuildPlay, AGeneratedBlockLandsOnlyWhereItsCellsMissTheSides) {
     EXPECT_EQ(CueCount(d, "KLOCEK_DENY_MOVE"), c.lands ? 0 : 1) << "a refused placement check";
   }
 }
+
+}  // namespace

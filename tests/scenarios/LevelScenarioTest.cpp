@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -155,10 +156,10 @@ TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
   }
 }
 
-// The last level of the build list, played by its solution (content/solutions): a turn alone
-// leaves it playing, since its block group still waits in the staging area; the turn and the drop
-// solve it, and the next level opens half a second later. After the last level of the list comes
-// the level-select entry, so the game goes back to "1a".
+// The last level of the build list, played by its solution (content/solutions): without its last
+// drop it plays on, since a block still waits in the staging area; the whole solution solves it,
+// and the next level opens half a second later. After the last level of the list comes the
+// level-select entry, so the game goes back to "1a".
 TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
   std::vector<std::string> scenes;
   std::string error;
@@ -169,13 +170,19 @@ TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
   SCOPED_TRACE(last);
   const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (last + ".json")));
   const json& events = solution.at("events");
-  json turns = json::array();
-  for (const json& e : events) {
-    const bool drop = e.contains("drag") && e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) == 0;
-    if (!drop) turns.push_back(e);
+  auto isDrop = [](const json& e) {
+    return e.contains("drag") && e.at("drag").at("from").contains("node") &&
+           e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) == 0;
+  };
+  std::size_t lastDrop = events.size();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (isDrop(events[i])) lastDrop = i;
   }
-  ASSERT_FALSE(turns.empty()) << "the solution turns a cube before it drops the block";
-  ASSERT_LT(turns.size(), events.size()) << "and drops a block";
+  ASSERT_LT(lastDrop, events.size()) << "the solution drops a block";
+  json turns = json::array();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i != lastDrop) turns.push_back(events[i]);
+  }
   const double end = events.back().at("at").get<double>() + 3.0;
 
   const ScenarioResult turned = RunEvents(last, turns, end);

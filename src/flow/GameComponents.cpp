@@ -58,6 +58,7 @@
 #include "flow/AnchorY.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameManagerScript.h"
+#include "flow/LoadLevelInitScript.h"
 #include "input/TouchManager.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
@@ -71,6 +72,9 @@
 #include "presentation/RipplesContainer.h"
 #include "presentation/ShockwaveScript.h"
 #include "presentation/TransparencySwitch.h"
+#include "engine/render/Button.h"
+#include "ui/LevelIconButton.h"
+#include "ui/LevelIconGrid.h"
 
 void RegisterGameComponents() {
   engine::RegisterEngineComponents();
@@ -78,6 +82,10 @@ void RegisterGameComponents() {
   [[maybe_unused]] auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<ChordUtil>();
   registry.Register<BootstrapScript>();
+  registry.Register<LoadLevelInitScript>();
+  registry.Register<LevelIconGrid>();
+  registry.Register<LevelIconButton>();
+  engine::ButtonActions::Register<LevelIconButton>("Press", &LevelIconButton::Press);
   registry.Register<GameManagerScript>();
   registry.Register<TouchManager>();
   registry.Register<AssetsHolder>();

@@ -26,6 +26,7 @@
 #include "engine/render/RenderSettings.h"
 #include "flow/BootstrapScript.h"
 #include "flow/LayersAndTags.h"
+#include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
@@ -204,11 +205,13 @@ void GameManagerScript::Start() {
   if (UIScript* ui = UIScript::Get()) {
     if (ui->IsMenuOpened()) {
       ui->ToggleMenu();
-      // The level-select root arrives later: SetClickHandled(false) re-arms its icons here.
     } else {
       ui->ShowMenuButton();
     }
   }
+  // Every level start re-arms the level icons, not only one that finds the menu open: an icon
+  // pressed just before the menu was closed would otherwise leave them dead for the run.
+  if (LoadLevelInitScript* menu = LoadLevelInitScript::Get()) menu->SetClickHandled(false);
 
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);

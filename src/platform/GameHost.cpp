@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -101,28 +102,54 @@ bool GameHost::CheckSceneArgument(const std::string& scene, std::string& error) 
   return false;
 }
 
+int GameHost::BuildIndexOfScene(const std::string& scene) const {
+  namespace fs = std::filesystem;
+  if (int index = world_.BuildIndexOf(scene); index >= 0) return index;
+  if (!scene.ends_with(".json")) return -1;
+  // A path to the very file a build-list name stands for keeps that name's build index; a copy
+  // elsewhere (or a file no build name stands for) is a scene outside the build.
+  const std::vector<std::string>& names = world_.BuildList();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::error_code ec;
+    if (fs::equivalent(scene, config_.contentRoot / "scenes" / (names[i] + ".json"), ec)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 bool GameHost::Start(const std::string& scene, std::string& error) {
   if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
   if (!CheckSceneArgument(scene, error)) return false;
-  // As a booted game: the boot scene's HUD (when the content has one) and the boot component
-  // live on nodes that survive scene changes.
+  const int index = BuildIndexOfScene(scene);
+  // The boot scene brings its own HUD and boot component.
+  if (index == BootstrapScript::kBootBuildIndex) return world_.LoadSceneNow(scene, index, false, &error);
+  // Any other scene plays as in a booted game: the boot scene's HUD (when the content has one)
+  // and the boot component live on nodes that survive scene changes; the boot component rebuilds
+  // the locks and loads the init root as usual, and leaves this scene playing instead of loading
+  // the last level played.
   if (std::error_code ec; std::filesystem::exists(config_.contentRoot / "prefabs" / (std::string(kHudPrefab) + ".json"), ec)) {
     const engine::Node* hud = engine::SceneLoader(config_.contentRoot).LoadPrefab(world_, kHudPrefab, error);
     if (!hud) return false;
     world_.DontDestroyOnLoad(world_.Instantiate(*hud));
   }
   engine::Node* boot = world_.CreateNode("Bootstrap");
-  boot->AddComponent<BootstrapScript>();
+  boot->AddComponent<BootstrapScript>()->keepStartScene = true;
   world_.DontDestroyOnLoad(boot);
-  int index = world_.BuildIndexOf(scene);
   return world_.LoadSceneNow(scene, index, false, &error);
 }
 
 bool GameHost::NodeViewportPoint(const std::string& path, engine::Vec2& out) const {
   auto& world = const_cast<engine::World&>(world_);
   engine::Node* node = world.FindByPath(path);
+  if (!node) return false;
+  // An interface element: the centre of its rectangle on screen.
+  const engine::Vec2 screen{static_cast<float>(config_.screenWidth), static_cast<float>(config_.screenHeight)};
+  if (std::optional<engine::ScreenRect> rect = engine::ScreenRectOf(*node, screen)) {
+    const engine::Vec2 centre = (rect->min + rect->max) * 0.5f;
+    out = {centre.x / screen.x, centre.y / screen.y};
+    return true;
+  }
   engine::Camera* cam = engine::Camera::Main(world);
-  if (!node || !cam) return false;
+  if (!cam) return false;
   engine::Vec3 v = cam->WorldToViewportPoint(node->Position());
   out = {v.x, v.y};
   return true;

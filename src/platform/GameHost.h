@@ -34,10 +34,17 @@ class GameHost {
   // naming the file (and the place in it) on failure.
   bool LoadContent(std::string& error);
 
-  // Starts the game: at build index 0, or, when `scene` is given (a build-list name or a scene
-  // file), in that scene as a booted game would be, with the boot component present and
-  // surviving scene changes. False with a message when the scene cannot be loaded.
+  // Starts the game: at build index 0 (the logo scene, then the boot flow), or, when `scene` is
+  // given (a build-list name or a scene file), in that scene as a booted game would be: the HUD
+  // and the boot component are present and survive scene changes; the boot component rebuilds
+  // the locks and loads the init root, and leaves this scene playing. The boot scene starts as
+  // itself. False with a message when the scene cannot be loaded.
   bool Start(const std::string& scene, std::string& error);
+
+  // The build index a scene argument stands for: a build-list name's, or that of the build-list
+  // scene whose file a path names (the same file, however the path is written); -1 for a scene
+  // outside the build list. Call after LoadContent.
+  int BuildIndexOfScene(const std::string& scene) const;
 
   // True when `scene` names a scene Start can load: a build-list name, a scene file in the
   // content's scenes folder, or a .json file. Otherwise false with a message naming what was
@@ -48,8 +55,9 @@ class GameHost {
   // Sets the screen size the cameras, the pointer and the interface use.
   void SetScreenSize(int width, int height);
 
-  // Viewport point of a node given by its dump path, through the main camera; false when the
-  // node or the camera is missing.
+  // Viewport point of a node given by its dump path: for an interface element (a node under a
+  // Canvas) the centre of its rectangle on screen, for any other node its position through the
+  // main camera; false when the node, or the camera a scene node needs, is missing.
   bool NodeViewportPoint(const std::string& path, engine::Vec2& out) const;
 
  private:

@@ -5,6 +5,7 @@
 #include "engine/Audio.h"
 #include "engine/CachedInstance.h"
 #include "engine/World.h"
+#include "flow/LoadLevelInitScript.h"
 #include "ui/BatterySaverScript.h"
 #include "ui/ExitButton.h"
 #include "ui/FullVersionLink.h"
@@ -66,7 +67,7 @@ void UIScript::ToggleMenu() {
 }
 
 void UIScript::CloseMenu() {
-  // The level-select root arrives later: HideMenu(false) of LoadLevelInitScript runs here.
+  if (LoadLevelInitScript* menu = LoadLevelInitScript::Get()) menu->HideMenu(false);
   if (StagingSwitchButton* b = stagingSwitchButton.Get()) b->FadeIn();
   if (RestartButton* b = restartButton.Get()) b->FadeOut();
   if (BatterySaverScript* b = batterySaver.Get()) b->FadeOut();
@@ -78,7 +79,7 @@ void UIScript::CloseMenu() {
 }
 
 void UIScript::OpenMenu() {
-  // The level-select root arrives later: ShowMenu() of LoadLevelInitScript runs here.
+  if (LoadLevelInitScript* menu = LoadLevelInitScript::Get()) menu->ShowMenu();
   if (BatterySaverScript* b = batterySaver.Get()) b->FadeIn();
   if (MuteButton* b = muteButton.Get()) b->FadeIn();
   if (MuteButtonMusic* b = muteButtonMusic.Get()) b->FadeIn();

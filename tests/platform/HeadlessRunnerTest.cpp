@@ -247,6 +247,55 @@ TEST(HeadlessRunner, ScriptedPressDragReleaseReachesTheGame) {
   EXPECT_EQ(f["escapes"], 1);
 }
 
+// An interface element named in a script stands for the centre of its rectangle on screen,
+// wherever the cameras look.
+TEST(HeadlessRunner, ScriptPointsOnInterfaceElementsAreTheCentresOfTheirRectangles) {
+  Content content;
+  Write(content.Root() / "scenes/panel.json", R"({
+      "format": 1, "name": "panel",
+      "nodes": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [3, 0, -10],
+         "components": [{"type": "Camera", "fields": {"orthographic": true, "orthographicSize": 5}}]},
+        {"name": "Probe", "components": [{"type": "PointerProbe"}]},
+        {"name": "Hud", "position": [50, 50, 50], "components": [{"type": "Canvas"}], "children": [
+          {"name": "Corner", "components": [
+            {"type": "UiRect", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+                                          "anchoredPosition": [-10, -20], "sizeDelta": [100, 40]}},
+            {"type": "Image"}]}]}
+      ]})");
+  RunResult r = RunGame(content, {"--scene", (content.Root() / "scenes/panel.json").string(), "--frames", "12"},
+                        R"({"events": [
+      {"at": 0.1, "press": {"node": "Hud/Corner"}},
+      {"at": 0.2, "release": {"node": "Hud/Corner", "offset": [-0.5, -0.5]}}
+    ]})");
+  ASSERT_EQ(r.code, 0) << r.err;
+  json f = ProbeFields(r.dump);
+  // 1280x720: the rectangle spans x 1170..1270 and y 660..700.
+  EXPECT_NEAR(f["downAt"][0].get<double>(), 1220, 1e-3);
+  EXPECT_NEAR(f["downAt"][1].get<double>(), 680, 1e-3);
+  EXPECT_NEAR(f["upAt"][0].get<double>(), 1220 - 640, 1e-3);
+  EXPECT_NEAR(f["upAt"][1].get<double>(), 680 - 360, 1e-3);
+}
+
+// A scene file given by its path keeps the build index of the build-list scene it is; a copy of
+// it elsewhere is a scene outside the build.
+TEST(HeadlessRunner, SceneFileOfTheBuildListKeepsItsBuildIndex) {
+  Content content;
+  testsupport::TempFolder elsewhere;
+  std::filesystem::copy_file(content.Root() / "scenes/other.json", elsewhere.path() / "other.json");
+  const std::string spelled = (content.Root() / "scenes/../scenes/other.json").string();
+  struct Case {
+    std::string scene;
+    int buildIndex;
+  } cases[] = {{"other", 1}, {spelled, 1}, {(elsewhere.path() / "other.json").string(), -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    RunResult r = RunGame(content, {"--scene", c.scene, "--frames", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.dump["activeScene"]["buildIndex"], c.buildIndex);
+  }
+}
+
 TEST(HeadlessRunner, BadContentAndScriptsExitWithTwoNamingTheFile) {
   Content content;
   Write(content.Root() / "scenes/broken.json", R"({"format": 1, "nodes": [{"name": "A", "components": [{"type": "Nope"}]}]})");

@@ -1,6 +1,6 @@
 // A world for level-flow tests: a short build list ("logo", "boot", "1a", "1b", "1c",
 // "level_select"), stores in a fresh temporary folder, a scene builder that puts a main camera
-// and a level controller into every level scene, and an optional boot marker that survives
+// and a level controller into every level scene, and an optional boot component that survives
 // scene changes (as after a real boot).
 #pragma once
 
@@ -33,7 +33,8 @@ class LevelWorld {
     world.Service<engine::StoreService>().OpenIn(folder.path());
     world.SetBuildList({"logo", "boot", "1a", "1b", "1c", "level_select"});
     world.SetSceneBuilder([this](engine::World& w, engine::Scene& scene, std::string&) {
-      if (scene.BuildIndex() < 2) return true;  // the logo and boot scenes hold nothing here
+      // The logo and boot scenes, and the init-root scene the boot loads, hold nothing here.
+      if (scene.BuildIndex() < 2 || scene.Name() == "level_select") return true;
       engine::Node* camNode = w.CreateNodeIn(scene, "Main Camera");
       camNode->SetTag(engine::Camera::kMainCameraTag);
       camNode->SetPosition({0, 0, -20});
@@ -47,8 +48,9 @@ class LevelWorld {
     });
   }
 
-  // The boot marker, in the scene of survivors.
-  void Boot() { world.CreateNodeIn(world.SurvivorScene(), "Boot")->AddComponent<BootstrapScript>(); }
+  // The boot component, in the scene of survivors, as a front end leaves it when it starts the
+  // game straight in a level: it leaves the level it finds playing.
+  void Boot() { world.CreateNodeIn(world.SurvivorScene(), "Boot")->AddComponent<BootstrapScript>()->keepStartScene = true; }
 
   // Opens a scene at once, as the platform does with the first scene.
   void Open(const std::string& name) {

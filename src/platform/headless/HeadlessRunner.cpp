@@ -4,6 +4,7 @@
 #include "engine/Application.h"
 #include "engine/Audio.h"
 #include "engine/Input.h"
+#include "engine/LevelList.h"
 #include "engine/StateDump.h"
 #include "engine/StoreService.h"
 #include "platform/CommandLine.h"
@@ -46,6 +47,16 @@ nlohmann::json StoreJson(engine::IntStore& store) {
   nlohmann::json j = nlohmann::json::object();
   for (const auto& [key, value] : store.Entries()) j[key] = value;
   return j;
+}
+
+// The level list in list order, with each level's flags as they stand at the end of the run.
+nlohmann::json LevelListJson(engine::World& world) {
+  engine::LevelList& list = world.Service<engine::LevelList>();
+  nlohmann::json levels = nlohmann::json::array();
+  for (const std::string& name : list.AllLevelNames()) {
+    levels.push_back({{"name", name}, {"locked", list.IsLocked(name)}, {"completed", list.IsCompleted(name)}});
+  }
+  return levels;
 }
 
 }  // namespace
@@ -165,7 +176,9 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     parts.prefs = [&] { return StoreJson(stores.Prefs()); };
     parts.settings = [&] { return StoreJson(stores.Settings()); };
     parts.audio = [&] { return AudioCallsJson(world); };
-    if (!engine::WriteStateDump(engine::BuildStateDump(world, parts), o.dumpFile, error)) {
+    nlohmann::ordered_json dump = engine::BuildStateDump(world, parts);
+    dump["levels"] = LevelListJson(world);
+    if (!engine::WriteStateDump(dump, o.dumpFile, error)) {
       err << "quarterturn: " << error << "\n";
       return 1;
     }

@@ -2,9 +2,17 @@
 //
 // Bullet's own ray test pads shapes with collision margins (near misses reported outside boxes,
 // entry distances off on grazing rays), so it only serves the bounding-box stage here. The tree
-// boxes are padded slightly so that stage never drops a collider the exact test would accept,
-// and fattened so that a collider moving a little keeps its tree box (moving every collider of a
-// turning family through the tree every step cost more than the rest of the frame).
+// boxes are padded slightly so that stage never drops a collider the exact test would accept.
+//
+// Tree leaves: a collider enters the tree with its tight box when switched on; one that moves out
+// of that box is given a fattened one, so that a collider moving a little keeps its tree box
+// (moving every collider of a turning family through the tree every step cost more than the rest
+// of the frame), while colliders that are only switched on and off keep tight boxes and give rays
+// few candidates. A collider switched off keeps its leaf, so switching it on again where it was
+// costs no tree work (a side's layout cells at every placement check); the leaf goes as soon as
+// its node moves or the collider changes while off, so that a switched-off collider is never
+// walked anywhere but where it was switched off (the cells of blocks tried on a side one after
+// the other, and put back, would otherwise pile up there for every ray to walk).
 #include "engine/Physics.h"
 
 #include "engine/Collider.h"
@@ -40,7 +48,8 @@ struct Entry {
   Collider* collider = nullptr;  // nullptr: a free slot
   Node* node = nullptr;
   std::uint64_t order = 0;       // join order; the hit order
-  btDbvtNode* leaf = nullptr;
+  btDbvtNode* leaf = nullptr;    // the tree leaf; kept while off until the shape changes
+  btDbvtVolume tight;            // the shape's padded bounding box, valid while !dirty
   bool on = false;               // enabled on an active node (the broadphase filter)
   bool dirty = true;             // the shape must be recomputed before it is used
   bool queued = false;           // listed in dirty
@@ -219,13 +228,43 @@ struct PhysicsWorld::Impl {
     e.countedTrigger = now;
   }
 
-  void Queue(int slot) {
+  // Lists a switched-on entry for the next Sync (a new shape or a missing tree leaf).
+  void List(int slot) {
     Entry& e = entries[slot];
-    e.dirty = true;
     if (e.on && !e.queued) {
       e.queued = true;
       dirty.push_back(slot);
     }
+  }
+
+  void Queue(int slot) {
+    Entry& e = entries[slot];
+    e.dirty = true;
+    if (!e.on) DropLeaf(e);  // its leaf no longer says where it is
+    List(slot);
+  }
+
+  void DropLeaf(Entry& e) {
+    if (!e.leaf) return;
+    tree.remove(e.leaf);
+    e.leaf = nullptr;
+  }
+
+  // Puts a synced entry's tight box into the tree, or keeps its tree box while that still holds
+  // it; a collider that left its box has moved, and gets a fattened one.
+  void PlaceLeaf(int slot) {
+    Entry& e = entries[slot];
+    if (!e.leaf) {
+      e.leaf = tree.insert(e.tight, SlotData(slot));
+      return;
+    }
+    if (e.leaf->volume.Contain(e.tight)) return;
+    // A fatter box only adds candidates; the exact tests decide.
+    const btVector3 size = e.tight.Maxs() - e.tight.Mins();
+    const btScalar grow = kTreeBoxGrowth * std::max({size.x(), size.y(), size.z()});
+    btDbvtVolume fat = btDbvtVolume::FromMM(e.tight.Mins() - btVector3(grow, grow, grow),
+                                            e.tight.Maxs() + btVector3(grow, grow, grow));
+    tree.update(e.leaf, fat);
   }
 
   void Recompute(int slot) {
@@ -266,29 +305,19 @@ struct PhysicsWorld::Impl {
     const Vec3 pad(1e-4f * (1.0f + big));
     lo -= pad;
     hi += pad;
-    const btDbvtVolume tight = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
-    if (e.leaf && e.leaf->volume.Contain(tight)) return;  // still inside its tree box
-    // The tree holds a box fattened by a share of the collider's own size, so that the small
-    // moves of a turn or a drag stay inside it and leave the tree alone. A fatter box only
-    // adds candidates; the exact tests decide.
-    const Vec3 size = hi - lo;
-    const float grow = kTreeBoxGrowth * std::max({size.x, size.y, size.z});
-    btDbvtVolume fat = btDbvtVolume::FromMM(btVector3(lo.x - grow, lo.y - grow, lo.z - grow),
-                                            btVector3(hi.x + grow, hi.y + grow, hi.z + grow));
-    if (e.leaf) {
-      tree.update(e.leaf, fat);
-    } else {
-      e.leaf = tree.insert(fat, SlotData(slot));
-    }
+    e.tight = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
   }
 
   // Only colliders whose node (or an ancestor) moved since their shape was computed are
-  // recomputed: their nodes tell them (TransformListener), and they queue themselves here.
+  // recomputed: their nodes tell them (TransformListener), and they queue themselves here, as
+  // do colliders switched on (which enter the tree here).
   void Sync() {
     for (int slot : dirty) {
       Entry& e = entries[slot];
       e.queued = false;
-      if (e.collider && e.on && e.dirty) Recompute(slot);
+      if (!e.collider || !e.on) continue;
+      if (e.dirty) Recompute(slot);
+      PlaceLeaf(slot);
     }
     dirty.clear();
   }
@@ -422,10 +451,12 @@ void PhysicsWorld::Join(Collider& c) {
 void PhysicsWorld::SetFilter(Collider& c, bool on) {
   if (c.physics_ != this) return;
   Entry& e = impl_->entries[c.slot_];
+  if (e.on == on) return;
   e.on = on;
   impl_->Recount(c.slot_);
-  // Switched on: the node may have moved while it was off.
-  if (on) impl_->Queue(c.slot_);
+  // Switched on: the next sync recomputes the shape only when the node moved (or the collider
+  // changed) while it was off, and puts it into the tree unless its leaf is still there.
+  if (on) impl_->List(c.slot_);
 }
 
 void PhysicsWorld::MarkDirty(Collider& c) {

@@ -22,10 +22,8 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 
 namespace engine {
@@ -67,24 +65,6 @@ struct Found {
   double t;
   Vec3 normal;
 };
-
-// A query as the memo knows it: the bits of origin, direction and maximum distance, and the
-// trigger switch.
-using QueryKey = std::array<std::uint32_t, 8>;
-
-QueryKey KeyOf(Vec3 origin, Vec3 dir, float maxDistance, bool hitTriggers) {
-  QueryKey k{};
-  const float v[7] = {origin.x, origin.y, origin.z, dir.x, dir.y, dir.z, maxDistance};
-  std::memcpy(k.data(), v, sizeof v);
-  k[7] = hitTriggers ? 1u : 0u;
-  return k;
-}
-
-std::size_t HashOf(const QueryKey& k) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::uint32_t w : k) h = (h ^ w) * 1099511628211ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
-}
 
 void* SlotData(int slot) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(slot)); }
 int SlotOf(const btDbvtNode* leaf) { return static_cast<int>(reinterpret_cast<std::intptr_t>(leaf->data)); }
@@ -246,27 +226,6 @@ struct PhysicsWorld::Impl {
   std::vector<int> candidates;
   std::vector<Found> found;
 
-  // The memo of ray casts: the hits of the queries cast since the query world last changed
-  // (a collider joined, left, was switched on or off, moved or was changed), on every layer, so
-  // that a repeated query (the level controller checks every cube sign once per side of its
-  // cube) costs a lookup. The layer filter is applied to the remembered hits at every lookup:
-  // layers change without notice. An open-addressed table whose slots belong to the memo epoch
-  // that wrote them; a new epoch empties it at once.
-  struct MemoSlot {
-    std::uint64_t epoch = 0;
-    QueryKey key{};
-    std::uint32_t first = 0, count = 0;  // in memoFound
-  };
-  static constexpr std::size_t kMemoSlots = 512;  // a power of two
-  static constexpr std::size_t kMemoLimit = kMemoSlots / 2;
-  std::vector<MemoSlot> memoSlots = std::vector<MemoSlot>(kMemoSlots);
-  std::vector<Found> memoFound;
-  std::uint64_t memoEpoch = 1;
-  std::size_t memoUsed = 0;
-  bool memoStale = false;  // the query world changed since the memo was written
-
-  void Changed() { memoStale = true; }
-
   struct Contact {
     std::uint64_t lo, hi;  // join orders of the two colliders, lo < hi
     Handle<Collider> a, b;  // a has order lo
@@ -294,7 +253,6 @@ struct PhysicsWorld::Impl {
 
   void Queue(int slot) {
     Entry& e = entries[slot];
-    Changed();
     e.dirty = true;
     if (!e.on) DropLeaf(e);  // its leaf no longer says where it is
     List(slot);
@@ -422,38 +380,6 @@ struct PhysicsWorld::Impl {
     for (int slot : candidates) Test(slot, o, d, maxT, mask, hitTriggers);
   }
 
-  // Cast() through the memo: fills `found` with the same hits.
-  void CastRemembered(Vec3 origin, Vec3 dir, float maxDistance, int mask, bool hitTriggers) {
-    if (memoStale || memoUsed >= kMemoLimit) {
-      ++memoEpoch;
-      memoUsed = 0;
-      memoFound.clear();
-      memoStale = false;
-    }
-    const QueryKey key = KeyOf(origin, dir, maxDistance, hitTriggers);
-    std::size_t at = HashOf(key) & (kMemoSlots - 1);
-    while (memoSlots[at].epoch == memoEpoch && memoSlots[at].key != key) at = (at + 1) & (kMemoSlots - 1);
-    MemoSlot& slot = memoSlots[at];
-    if (slot.epoch != memoEpoch) {
-      Cast(origin, dir, maxDistance, -1, hitTriggers, false);
-      slot.epoch = memoEpoch;
-      slot.key = key;
-      slot.first = static_cast<std::uint32_t>(memoFound.size());
-      slot.count = static_cast<std::uint32_t>(found.size());
-      memoFound.insert(memoFound.end(), found.begin(), found.end());
-      ++memoUsed;
-      if (mask != -1) {
-        std::erase_if(found, [&](const Found& f) { return !LayerMask::Contains(mask, entries[f.slot].node->Layer()); });
-      }
-      return;
-    }
-    found.clear();
-    for (std::uint32_t i = slot.first; i < slot.first + slot.count; ++i) {
-      const Found& f = memoFound[i];
-      if (LayerMask::Contains(mask, entries[f.slot].node->Layer())) found.push_back(f);
-    }
-  }
-
   std::vector<RaycastHit> Hits(Vec3 origin, Vec3 dir, bool reverse) {
     std::sort(found.begin(), found.end(), [reverse](const Found& x, const Found& y) {
       return reverse ? x.order > y.order : x.order < y.order;
@@ -484,7 +410,7 @@ PhysicsWorld::~PhysicsWorld() {
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
   if (!CastableRay(origin, direction, maxDistance)) return {};
   impl_->Sync();
-  impl_->CastRemembered(origin, direction, maxDistance, layerMask, queriesHitTriggers);
+  impl_->Cast(origin, direction, maxDistance, layerMask, queriesHitTriggers, false);
   return impl_->Hits(origin, direction, reverseOrder_);
 }
 
@@ -530,7 +456,6 @@ void PhysicsWorld::Join(Collider& c) {
     slot = static_cast<int>(m.entries.size());
     m.entries.emplace_back();
   }
-  m.Changed();
   Entry& e = m.entries[slot];
   e = Entry{};
   e.collider = &c;
@@ -546,7 +471,6 @@ void PhysicsWorld::SetFilter(Collider& c, bool on) {
   if (c.physics_ != this) return;
   Entry& e = impl_->entries[c.slot_];
   if (e.on == on) return;
-  impl_->Changed();
   e.on = on;
   impl_->Recount(c.slot_);
   // Switched on: the next sync recomputes the shape only when the node moved (or the collider
@@ -563,7 +487,6 @@ void PhysicsWorld::MarkDirty(Collider& c) {
 void PhysicsWorld::Remove(Collider& c) {
   if (c.physics_ != this) return;
   Impl& m = *impl_;
-  m.Changed();
   Entry& e = m.entries[c.slot_];
   if (e.node) e.node->RemoveTransformListener(&c);
   if (e.leaf) m.tree.remove(e.leaf);

@@ -373,12 +373,12 @@ TEST(Raycast, TreeAgreesWithBruteForce) {
   EXPECT_GT(total, 600u);  // the rays do run through the scene
 }
 
-// The same agreement while the scene is switched about between repeated rays, as placement
-// checks do it: grids of small cells switched on and off as a whole, moved while off (onto the
-// place of another grid), single colliders switched off and on, nodes changing layer and
-// colliders becoming triggers without anything else changing, and a fixed set of rays cast again
-// and again with different masks. A query must never answer from what the scene was before.
-TEST(Raycast, RepeatedRaysFollowEveryChange) {
+// The same agreement while the scene is switched about between rays, as placement checks do it:
+// grids of small cells switched on and off as a whole, moved while off (onto the place of another
+// grid), single colliders switched off and on or moved, nodes changing layer and colliders
+// becoming triggers, and a fixed set of rays cast again and again (each twice in a row) with
+// different masks. A query must never answer from what the scene was before.
+TEST(Raycast, RaysFollowSwitchingAndMoves) {
   QueryScene s;
   std::mt19937 rng(777);
   std::uniform_real_distribution<float> unit(-1, 1);

@@ -5,14 +5,14 @@
 // boxes are padded slightly so that stage never drops a collider the exact test would accept.
 //
 // Tree leaves: a collider enters the tree with its tight box when switched on; one that moves out
-// of that box is given a fattened one, so that a collider moving a little keeps its tree box
-// (moving every collider of a turning family through the tree every step cost more than the rest
-// of the frame), while colliders that are only switched on and off keep tight boxes and give rays
-// few candidates. A collider switched off keeps its leaf, so switching it on again where it was
-// costs no tree work (a side's layout cells at every placement check); the leaf goes as soon as
-// its node moves or the collider changes while off, so that a switched-off collider is never
-// walked anywhere but where it was switched off (the cells of blocks tried on a side one after
-// the other, and put back, would otherwise pile up there for every ray to walk).
+// of that box while on is given a fattened one, so that a collider moving a little keeps its tree
+// box (moving every collider of a turning family through the tree every step cost more than the
+// rest of the frame). A collider switched off keeps its leaf where it was, so switching it on again
+// there costs no tree work: placement checks switch a block's layout cells and its side's on and
+// off around every check, at the same places again and again. One switched on somewhere else gets
+// its tight box there; layout cells are only ever moved while off, so they keep tight boxes and
+// give rays few candidates. A switched-off collider's leaf is walked by rays passing where it was
+// and its entry rejected; only the exact tests decide.
 #include "engine/Physics.h"
 
 #include "engine/Collider.h"
@@ -49,7 +49,8 @@ struct Entry {
   Collider* collider = nullptr;  // nullptr: a free slot
   Node* node = nullptr;
   std::uint64_t order = 0;       // join order; the hit order
-  btDbvtNode* leaf = nullptr;    // the tree leaf; kept while off until the shape changes
+  btDbvtNode* leaf = nullptr;    // the tree leaf, kept while off
+  bool switchedOn = false;       // switched on since the last sync
   btDbvtVolume tight;            // the shape's padded bounding box, valid while !dirty
   bool on = false;               // enabled on an active node (the broadphase filter)
   bool dirty = true;             // the shape must be recomputed before it is used
@@ -252,27 +253,26 @@ struct PhysicsWorld::Impl {
   }
 
   void Queue(int slot) {
-    Entry& e = entries[slot];
-    e.dirty = true;
-    if (!e.on) DropLeaf(e);  // its leaf no longer says where it is
+    entries[slot].dirty = true;
     List(slot);
   }
 
-  void DropLeaf(Entry& e) {
-    if (!e.leaf) return;
-    tree.remove(e.leaf);
-    e.leaf = nullptr;
-  }
-
   // Puts a synced entry's tight box into the tree, or keeps its tree box while that still holds
-  // it; a collider that left its box has moved, and gets a fattened one.
+  // it. A collider that left its box while on is moving, and gets a fattened one.
   void PlaceLeaf(int slot) {
     Entry& e = entries[slot];
+    const bool switchedOn = e.switchedOn;
+    e.switchedOn = false;
     if (!e.leaf) {
       e.leaf = tree.insert(e.tight, SlotData(slot));
       return;
     }
     if (e.leaf->volume.Contain(e.tight)) return;
+    if (switchedOn) {
+      btDbvtVolume tight = e.tight;
+      tree.update(e.leaf, tight);
+      return;
+    }
     // A fatter box only adds candidates; the exact tests decide.
     const btVector3 size = e.tight.Maxs() - e.tight.Mins();
     const btScalar grow = kTreeBoxGrowth * std::max({size.x(), size.y(), size.z()});
@@ -474,8 +474,11 @@ void PhysicsWorld::SetFilter(Collider& c, bool on) {
   e.on = on;
   impl_->Recount(c.slot_);
   // Switched on: the next sync recomputes the shape only when the node moved (or the collider
-  // changed) while it was off, and puts it into the tree unless its leaf is still there.
-  if (on) impl_->List(c.slot_);
+  // changed) while it was off, and moves its leaf only when it is not where it was.
+  if (on) {
+    e.switchedOn = true;
+    impl_->List(c.slot_);
+  }
 }
 
 void PhysicsWorld::MarkDirty(Collider& c) {

@@ -243,7 +243,7 @@ struct PhysicsWorld::Impl {
     e.countedTrigger = now;
   }
 
-  // Lists a switched-on entry for the next Sync (a new shape or a missing tree leaf).
+  // Lists a switched-on entry for the next Sync (its shape to recompute, its leaf to place).
   void List(int slot) {
     Entry& e = entries[slot];
     if (e.on && !e.queued) {
@@ -258,7 +258,8 @@ struct PhysicsWorld::Impl {
   }
 
   // Puts a synced entry's tight box into the tree, or keeps its tree box while that still holds
-  // it. A collider that left its box while on is moving, and gets a fattened one.
+  // it. One switched on outside its old box gets its tight box; one that left its box while on
+  // is moving, and gets a fattened one.
   void PlaceLeaf(int slot) {
     Entry& e = entries[slot];
     const bool switchedOn = e.switchedOn;
@@ -324,7 +325,7 @@ struct PhysicsWorld::Impl {
 
   // Only colliders whose node (or an ancestor) moved since their shape was computed are
   // recomputed: their nodes tell them (TransformListener), and they queue themselves here, as
-  // do colliders switched on (which enter the tree here).
+  // do colliders switched on (whose leaves are placed here).
   void Sync() {
     // Bullet inserts a leaf by walking down towards the nearest child and never rebalances, so a
     // batch of neighbours inserted in order (a layout's cells, row by row) grows long chains that

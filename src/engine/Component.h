@@ -28,8 +28,9 @@ class Routine;
 class World;
 
 // Inside every concrete component class: gives it its type name for files, dumps and the
-// registry, and tells the frame loop which per-frame calls the type overrides (itself or
-// through a base), so that components that do nothing in a phase are not visited there.
+// registry, and tells the frame loop which per-frame calls (and whether Start) the type
+// overrides (itself or through a base), so that components that do nothing in a phase are not
+// visited there.
 #define QT_COMPONENT(Type)                                                         \
  public:                                                                           \
   static constexpr const char* kTypeName = #Type;                                  \
@@ -37,28 +38,30 @@ class World;
   std::unique_ptr<::engine::Component> NewSame() const override { return std::make_unique<Type>(); } \
   unsigned FrameHooks() const override {                                           \
     return ::engine::detail::FrameHooksOf<decltype(&Type::FixedUpdate), decltype(&Type::Update), \
-                                          decltype(&Type::LateUpdate)>();          \
+                                          decltype(&Type::LateUpdate), decltype(&Type::Start)>(); \
   }                                                                                \
                                                                                    \
  private:
 
-// The per-frame calls, as bits of Component::FrameHooks().
+// The per-frame calls and Start, as bits of Component::FrameHooks().
 enum FrameHook : unsigned {
   kHookFixedUpdate = 1u << 0,
   kHookUpdate = 1u << 1,
   kHookLateUpdate = 1u << 2,
-  kAllFrameHooks = kHookFixedUpdate | kHookUpdate | kHookLateUpdate,
+  kHookStart = 1u << 3,
+  kAllFrameHooks = kHookFixedUpdate | kHookUpdate | kHookLateUpdate | kHookStart,
 };
 
 namespace detail {
 // `&T::Update` has the type of a pointer to a member of the class that declares the function
 // found, so a type that overrides none of them sees Component's own.
-template <class Fixed, class Update, class Late>
+template <class Fixed, class Update, class Late, class Start>
 constexpr unsigned FrameHooksOf() {
   using Own = void (Component::*)();
   return (std::is_same_v<Fixed, Own> ? 0u : unsigned{kHookFixedUpdate}) |
          (std::is_same_v<Update, Own> ? 0u : unsigned{kHookUpdate}) |
-         (std::is_same_v<Late, Own> ? 0u : unsigned{kHookLateUpdate});
+         (std::is_same_v<Late, Own> ? 0u : unsigned{kHookLateUpdate}) |
+         (std::is_same_v<Start, Own> ? 0u : unsigned{kHookStart});
 }
 }  // namespace detail
 

@@ -2,9 +2,17 @@
 //
 // Bullet's own ray test pads shapes with collision margins (near misses reported outside boxes,
 // entry distances off on grazing rays), so it only serves the bounding-box stage here. The tree
-// boxes are padded slightly so that stage never drops a collider the exact test would accept,
-// and fattened so that a collider moving a little keeps its tree box (moving every collider of a
-// turning family through the tree every step cost more than the rest of the frame).
+// boxes are padded slightly so that stage never drops a collider the exact test would accept.
+//
+// Tree leaves: a collider enters the tree with its tight box when switched on; one that moves out
+// of that box while on is given a fattened one, so that a collider moving a little keeps its tree
+// box (moving every collider of a turning family through the tree every step cost more than the
+// rest of the frame). A collider switched off keeps its leaf where it was, so switching it on again
+// there costs no tree work: placement checks switch a block's layout cells and its side's on and
+// off around every check, at the same places again and again. One switched on somewhere else gets
+// its tight box there; layout cells are only ever moved while off, so they keep tight boxes and
+// give rays few candidates. A switched-off collider's leaf is walked by rays passing where it was
+// and its entry rejected; only the exact tests decide.
 #include "engine/Physics.h"
 
 #include "engine/Collider.h"
@@ -16,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 
 namespace engine {
 
@@ -40,7 +49,9 @@ struct Entry {
   Collider* collider = nullptr;  // nullptr: a free slot
   Node* node = nullptr;
   std::uint64_t order = 0;       // join order; the hit order
-  btDbvtNode* leaf = nullptr;
+  btDbvtNode* leaf = nullptr;    // the tree leaf, kept while off
+  bool switchedOn = false;       // switched on since the last sync
+  btDbvtVolume tight;            // the shape's padded bounding box, valid while !dirty
   bool on = false;               // enabled on an active node (the broadphase filter)
   bool dirty = true;             // the shape must be recomputed before it is used
   bool queued = false;           // listed in dirty
@@ -184,6 +195,19 @@ bool Overlap(const WorldShape& x, const WorldShape& y) {
   return BoxBox(x, y);
 }
 
+// Tree insertions in one sync from which on they are scrambled (Sync).
+constexpr std::size_t kScrambledBatch = 16;
+
+// Reorders `v` by a fixed stride prime to its length: neighbours in `v` land far apart.
+void Scramble(std::vector<int>& v) {
+  const std::size_t n = v.size();
+  std::size_t stride = 37;
+  while (std::gcd(stride, n) != 1) ++stride;
+  std::vector<int> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = v[(i * stride) % n];
+  v.swap(out);
+}
+
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool CastableRay(Vec3 origin, Vec3 direction, float maxDistance) {
@@ -219,13 +243,43 @@ struct PhysicsWorld::Impl {
     e.countedTrigger = now;
   }
 
-  void Queue(int slot) {
+  // Lists a switched-on entry for the next Sync (its shape to recompute, its leaf to place).
+  void List(int slot) {
     Entry& e = entries[slot];
-    e.dirty = true;
     if (e.on && !e.queued) {
       e.queued = true;
       dirty.push_back(slot);
     }
+  }
+
+  void Queue(int slot) {
+    entries[slot].dirty = true;
+    List(slot);
+  }
+
+  // Puts a synced entry's tight box into the tree, or keeps its tree box while that still holds
+  // it. One switched on outside its old box gets its tight box; one that left its box while on
+  // is moving, and gets a fattened one.
+  void PlaceLeaf(int slot) {
+    Entry& e = entries[slot];
+    const bool switchedOn = e.switchedOn;
+    e.switchedOn = false;
+    if (!e.leaf) {
+      e.leaf = tree.insert(e.tight, SlotData(slot));
+      return;
+    }
+    if (e.leaf->volume.Contain(e.tight)) return;
+    if (switchedOn) {
+      btDbvtVolume tight = e.tight;
+      tree.update(e.leaf, tight);
+      return;
+    }
+    // A fatter box only adds candidates; the exact tests decide.
+    const btVector3 size = e.tight.Maxs() - e.tight.Mins();
+    const btScalar grow = kTreeBoxGrowth * std::max({size.x(), size.y(), size.z()});
+    btDbvtVolume fat = btDbvtVolume::FromMM(e.tight.Mins() - btVector3(grow, grow, grow),
+                                            e.tight.Maxs() + btVector3(grow, grow, grow));
+    tree.update(e.leaf, fat);
   }
 
   void Recompute(int slot) {
@@ -266,29 +320,24 @@ struct PhysicsWorld::Impl {
     const Vec3 pad(1e-4f * (1.0f + big));
     lo -= pad;
     hi += pad;
-    const btDbvtVolume tight = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
-    if (e.leaf && e.leaf->volume.Contain(tight)) return;  // still inside its tree box
-    // The tree holds a box fattened by a share of the collider's own size, so that the small
-    // moves of a turn or a drag stay inside it and leave the tree alone. A fatter box only
-    // adds candidates; the exact tests decide.
-    const Vec3 size = hi - lo;
-    const float grow = kTreeBoxGrowth * std::max({size.x, size.y, size.z});
-    btDbvtVolume fat = btDbvtVolume::FromMM(btVector3(lo.x - grow, lo.y - grow, lo.z - grow),
-                                            btVector3(hi.x + grow, hi.y + grow, hi.z + grow));
-    if (e.leaf) {
-      tree.update(e.leaf, fat);
-    } else {
-      e.leaf = tree.insert(fat, SlotData(slot));
-    }
+    e.tight = btDbvtVolume::FromMM(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z));
   }
 
   // Only colliders whose node (or an ancestor) moved since their shape was computed are
-  // recomputed: their nodes tell them (TransformListener), and they queue themselves here.
+  // recomputed: their nodes tell them (TransformListener), and they queue themselves here, as
+  // do colliders switched on (whose leaves are placed here).
   void Sync() {
+    // Bullet inserts a leaf by walking down towards the nearest child and never rebalances, so a
+    // batch of neighbours inserted in order (a layout's cells, row by row) grows long chains that
+    // every ray near them walks. Taken in a scrambled order, the same batch makes a shallow tree
+    // (rays through a block's cells on a side walked half as many tree nodes).
+    if (dirty.size() >= kScrambledBatch) Scramble(dirty);
     for (int slot : dirty) {
       Entry& e = entries[slot];
       e.queued = false;
-      if (e.collider && e.on && e.dirty) Recompute(slot);
+      if (!e.collider || !e.on) continue;
+      if (e.dirty) Recompute(slot);
+      PlaceLeaf(slot);
     }
     dirty.clear();
   }
@@ -422,10 +471,15 @@ void PhysicsWorld::Join(Collider& c) {
 void PhysicsWorld::SetFilter(Collider& c, bool on) {
   if (c.physics_ != this) return;
   Entry& e = impl_->entries[c.slot_];
+  if (e.on == on) return;
   e.on = on;
   impl_->Recount(c.slot_);
-  // Switched on: the node may have moved while it was off.
-  if (on) impl_->Queue(c.slot_);
+  // Switched on: the next sync recomputes the shape only when the node moved (or the collider
+  // changed) while it was off, and moves its leaf only when it is not where it was.
+  if (on) {
+    e.switchedOn = true;
+    impl_->List(c.slot_);
+  }
 }
 
 void PhysicsWorld::MarkDirty(Collider& c) {

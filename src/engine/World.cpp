@@ -183,7 +183,10 @@ void World::CallDisable(Component& c) {
 void World::JoinHookLists(Component& c) {
   if (!c.registered_) return;
   const std::uint64_t seq = c.registrySeq_;
-  if (!c.started_) startList_.Add(&c, seq);
+  // A component with neither Start nor a per-frame call has nothing to wait for: its Start
+  // would do nothing and nothing waits for it (layout cells, switched on and off around every
+  // placement check without a frame between, would otherwise join and leave every time).
+  if (!c.started_ && (c.hooks_ & kAllFrameHooks)) startList_.Add(&c, seq);
   if (c.hooks_ & kHookFixedUpdate) fixedList_.Add(&c, seq);
   if (c.hooks_ & kHookUpdate) updateList_.Add(&c, seq);
   if (c.hooks_ & kHookLateUpdate) lateList_.Add(&c, seq);
@@ -192,18 +195,21 @@ void World::JoinHookLists(Component& c) {
 void World::LeaveHookLists(Component& c) {
   if (!c.registered_) return;
   const std::uint64_t seq = c.registrySeq_;
-  startList_.Remove(seq);
-  fixedList_.Remove(seq);
-  updateList_.Remove(seq);
-  lateList_.Remove(seq);
+  // Only the lists it can be on: a started component left the start list when it started.
+  if (!c.started_ && (c.hooks_ & kAllFrameHooks)) startList_.Remove(seq);
+  if (c.hooks_ & kHookFixedUpdate) fixedList_.Remove(seq);
+  if (c.hooks_ & kHookUpdate) updateList_.Remove(seq);
+  if (c.hooks_ & kHookLateUpdate) lateList_.Remove(seq);
 }
 
 namespace {
 // Handles to the components of a subtree, taken before any call runs: the calls may change the
 // tree, and a handle reads as empty once its component is gone.
 std::vector<Handle<Component>> ComponentsBelow(const Node& node, bool includeInactive) {
+  const std::vector<Component*> found = node.GetComponentsInChildren<Component>(includeInactive);
   std::vector<Handle<Component>> list;
-  for (Component* c : node.GetComponentsInChildren<Component>(includeInactive)) list.emplace_back(c);
+  list.reserve(found.size());
+  for (Component* c : found) list.emplace_back(c);
   return list;
 }
 }  // namespace

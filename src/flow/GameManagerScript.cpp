@@ -34,6 +34,7 @@
 
 #include <cctype>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -409,8 +410,13 @@ void GameManagerScript::BlinkPillarSprites() {
 }
 
 void GameManagerScript::CheckCollisionsInSingPillarsOnSides() {
+  // The list holds a cube's signs once for each of its sides. A check changes nothing that a
+  // check reads, so a sign checked again gives the same result: each is checked once, in list
+  // order (this runs for every block of every placement check).
+  std::unordered_set<const SignPillarScript*> checked;
+  checked.reserve(signPillarsOnSides.size());
   for (auto& sign : signPillarsOnSides) {
-    if (sign) sign->CheckCollisionFromSignOnSide();
+    if (sign && checked.insert(sign.Get()).second) sign->CheckCollisionFromSignOnSide();
   }
 }
 

@@ -373,6 +373,99 @@ TEST(Raycast, TreeAgreesWithBruteForce) {
   EXPECT_GT(total, 600u);  // the rays do run through the scene
 }
 
+// The same agreement while the scene is switched about between rays, as placement checks do it:
+// grids of small cells switched on and off as a whole, moved while off (onto the place of another
+// grid), single colliders switched off and on or moved, nodes changing layer and colliders
+// becoming triggers, and a fixed set of rays cast again and again (each twice in a row) with
+// different masks. A query must never answer from what the scene was before.
+TEST(Raycast, RaysFollowSwitchingAndMoves) {
+  QueryScene s;
+  std::mt19937 rng(777);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  const int cb = LayerMask::NameToLayer("ColliderBase");
+  const Vec3 places[] = {{0, 0, 0}, {0, 0, 0.1f}, {3, 0, 0}};
+  std::vector<Node*> grids;
+  std::vector<Collider*> colliders;
+  for (int g = 0; g < 3; ++g) {
+    Node* grid = s.world.CreateNode("grid");
+    grid->SetPosition(places[g % 2]);  // two grids share a place
+    for (int i = 0; i < 64; ++i) {
+      BoxCollider* cell = s.Box({(i % 8) * 0.1f - 0.35f, (i / 8) * 0.1f - 0.35f, 0}, {0.09f, 0.09f, 0.3f},
+                                QuatIdentity(), vec3::one, grid);
+      cell->GetNode()->SetLayer(cb);
+      colliders.push_back(cell);
+    }
+    grids.push_back(grid);
+  }
+  for (int i = 0; i < 40; ++i) {
+    Vec3 p{unit(rng) * 2, unit(rng) * 2, unit(rng) * 2};
+    colliders.push_back(i % 3 ? static_cast<Collider*>(s.Box(p, {0.3f, 0.3f, 0.3f}))
+                              : static_cast<Collider*>(s.Sphere(p, 0.2f)));
+  }
+  // Rays along z through the grids' cells, and across everything.
+  std::vector<Ray> rays;
+  for (int i = 0; i < 5; ++i) rays.push_back({{(i % 8) * 0.1f - 0.35f, (i % 5) * 0.1f - 0.2f, -1}, {0, 0, 1}});
+  for (int i = 0; i < 3; ++i) rays.push_back({{-3, unit(rng) * 0.4f, unit(rng) * 0.4f}, {1, unit(rng) * 0.1f, 0}});
+  const int masks[] = {LayerMask::kDefaultRaycastLayers, LayerMask::Bit(cb), LayerMask::GetMask({"Default"}), -1};
+
+  auto compare = [&](int step) {
+    const Ray& r = rays[rng() % rays.size()];
+    const int mask = masks[rng() % 4];
+    const float maxDist = rng() % 2 ? kInfinity : 1.2f;
+    for (int again = 0; again < 2; ++again) {  // the second time the same query, as it stands
+      auto tree = s.physics.RaycastAll(r, maxDist, mask);
+      auto brute = s.physics.RaycastAllBruteForce(r.origin, r.direction, maxDist, mask);
+      ASSERT_EQ(CollidersOf(tree), CollidersOf(brute)) << "step " << step << " cast " << again;
+      for (std::size_t i = 0; i < tree.size(); ++i) {
+        EXPECT_EQ(tree[i].distance, brute[i].distance);
+        EXPECT_EQ(tree[i].normal, brute[i].normal);
+      }
+    }
+  };
+  std::size_t hits = 0;
+  for (int step = 0; step < 1500; ++step) {
+    switch (rng() % 9) {
+      case 0:
+        grids[rng() % 3]->SetActive(rng() % 2);
+        break;
+      case 1: {  // moved while switched off, then switched on where it now is
+        Node* grid = grids[rng() % 3];
+        grid->SetActive(false);
+        grid->SetPosition(places[rng() % 3]);
+        break;
+      }
+      case 2:
+        colliders[rng() % colliders.size()]->SetEnabled(rng() % 4 != 0);
+        break;
+      case 3:
+        colliders[rng() % colliders.size()]->GetNode()->SetLayer(rng() % 2 ? cb : 0);
+        break;
+      case 4:
+        colliders[rng() % colliders.size()]->SetTrigger(rng() % 3 == 0);
+        break;
+      case 5:
+        s.physics.queriesHitTriggers = rng() % 4 != 0;
+        break;
+      case 6:
+        s.physics.SetReverseHitOrderForTests(rng() % 2);
+        break;
+      case 7: {  // a collider moved while on
+        Node* n = colliders[rng() % colliders.size()]->GetNode();
+        n->SetPosition(n->Position() + Vec3{unit(rng), unit(rng), unit(rng)} * 0.3f);
+        break;
+      }
+      default:
+        break;
+    }
+    for (int k = 0; k < 4; ++k) {
+      compare(step);
+      if (HasFatalFailure()) return;
+    }
+    hits += s.physics.RaycastAll(rays[step % rays.size()], kInfinity, -1).size();
+  }
+  EXPECT_GT(hits, 1000u);  // the rays do meet the grids
+}
+
 namespace {
 
 class TriggerLog : public Component {

@@ -59,6 +59,7 @@
 #include "flow/BootstrapScript.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
+#include "movers/MoverComponents.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
 #include "presentation/BloomControl.h"
@@ -143,5 +144,6 @@ void RegisterGameComponents() {
   registry.Register<GenerationIndicator>();
   registry.Register<MiniCubeOnBoxContainer>();
   RegisterHudComponents();
+  RegisterMoverComponents();
   // Game components are added here as they are built.
 }

@@ -28,14 +28,14 @@ std::string BuiltScene(const testsupport::TempFolder& folder, const std::string&
   return path.string();
 }
 
-// A drag on a node's projection, `length` viewport units at `degrees`, over six frames.
-json DragOn(const std::string& node, float degrees, double at, float length = 0.06f) {
+// A drag on a node's projection, `length` viewport units at `degrees`, over `frames` frames.
+json DragOn(const std::string& node, float degrees, double at, float length = 0.06f, int frames = 6) {
   const float rad = degrees * 3.14159265f / 180.0f;
   return {{"at", at},
           {"drag",
            {{"from", {{"node", node}}},
             {"to", {{"node", node}, {"offset", {length * std::cos(rad), length * std::sin(rad)}}}},
-            {"duration", 6 * kStep}}}};
+            {"duration", frames * kStep}}}};
 }
 
 int Count(const Dump& d, const char* cue) {
@@ -133,10 +133,13 @@ TEST(MoverScenario, EachStopRuleEndsTheSlideAndNothingInReachCarriesItAway) {
 }
 
 // The press that lands while a slide runs is refused: only the first slide happens. Without that
-// refusal the second drag (towards +X) would start a slide from wherever the cube is passing.
+// refusal the second drag (towards +X) would start a slide from wherever the cube is passing. Both
+// drags are quick: the first slides from 0.37 s to 0.57 s, the second is pressed at 0.45 s and
+// would decide at 0.53 s.
 TEST(MoverScenario, APressWhileTheSlideRunsIsRefused) {
   const std::string scene = (ContentRoot() / "scenes/slice_slide_point.json").string();
-  const json events = json::array({DragOn("Level/M/Rotator/Side", -135, 0.3), DragOn("Level/M/Rotator/Side", 45, 0.5)});
+  const json events = json::array(
+      {DragOn("Level/M/Rotator/Side", -135, 0.3, 0.06f, 2), DragOn("Level/M/Rotator/Side", 45, 0.45, 0.06f, 2)});
   const ScenarioResult r = RunEvents(scene, events, 1.5);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ExpectAt(PositionOf(r.dump, "Level/M"), {2 * kLength, 1.5f, 0}, "the first slide's stop");

@@ -128,6 +128,7 @@ struct Block {
   int line = 0;
   std::array<int, 3> cell{};
   int cube = -1;
+  int mover = -1;  // a block for a movable side's place: the mover, with cube -1
   int face = 0;
   std::string shape;
   std::string pillar;  // EPillarType name, or empty
@@ -146,6 +147,20 @@ struct Group {
   std::vector<Block> blocks;
 };
 
+// A movable side (a movable cube of one side) and the beam pieces it slides along.
+struct Mover {
+  std::string name;
+  int line = 0;
+  std::array<int, 3> cell{};  // the side stands where this cell's cube would have its FACE side
+  int face = 0;
+  std::string shape;  // empty for none
+  bool trail = false;
+  // The cells its beams run through (each on the mover's FACE plane), its own cell first.
+  std::vector<std::array<int, 3>> beamCells;
+  std::vector<json> pieces;  // beams, stop points and end stops, as nodes
+  std::vector<json> connectors;  // pair connectors riding on the side, as nodes below its root
+};
+
 struct Level {
   std::string name;
   std::array<int, 3> grid{};
@@ -155,6 +170,7 @@ struct Level {
   bool framerateCap = false;
   std::vector<Cube> cubes;
   std::vector<Group> groups;
+  std::vector<Mover> movers;
 };
 
 // --- reading ---
@@ -263,6 +279,7 @@ class Reader {
     if (key == "block-sign") return BlockSignLine(n, t);
     if (key == "block-connector") return BlockConnectorLine(n, t);
     if (key == "block-edge") return BlockEdgeLine(n, t);
+    if (MoverKeyLine(n, t)) return;
     Refuse(n, "unknown key " + Quoted(key));
   }
 
@@ -476,14 +493,17 @@ class Reader {
     }
     for (std::size_t i = 0; i < level_.cubes.size(); ++i)
       if (level_.cubes[i].cell == b.cell) b.cube = static_cast<int>(i);
-    if (b.cube < 0) Refuse(n, "no cube stands on cell " + t[1] + " " + t[2] + " " + t[3]);
+    if (b.cube < 0) b.mover = MoverAt(b.cell, b.face);
+    if (b.cube < 0 && b.mover < 0) Refuse(n, "no cube stands on cell " + t[1] + " " + t[2] + " " + t[3]);
     // Blocks of different groups may share a side when their cells do not meet; one group puts
     // one block on a side.
     for (std::size_t gi = 0; gi < level_.groups.size(); ++gi)
       for (const Block& other : level_.groups[gi].blocks) {
-        if (other.cube != b.cube || other.face != b.face) continue;
+        if (other.cell != b.cell || other.face != b.face) continue;
         if (gi + 1 == level_.groups.size())
-          Refuse(n, "a block is already shaped for side " + t[4] + " of cube " + Quoted(level_.cubes[b.cube].name) +
+          Refuse(n, "a block is already shaped for side " + t[4] + " of " +
+                        (b.cube >= 0 ? "cube " + Quoted(level_.cubes[b.cube].name)
+                                     : "the movable side " + Quoted(level_.movers[b.mover].name)) +
                         " (line " + std::to_string(other.line) + ")");
         if (!CellsApart(other.shape, b.shape))
           Refuse(n, "the block's cells meet those of the block for the same side at line " + std::to_string(other.line));
@@ -543,6 +563,163 @@ class Reader {
     b.edges.push_back(m);
   }
 
+  // --- movable sides and their beams (mover, beam, point, end-stop) ---
+
+  bool MoverKeyLine(int n, const std::vector<std::string>& t) {
+    const std::string& key = t[0];
+    if (key == "mover") return MoverLine(n, t), true;
+    if (key == "beam") return BeamLine(n, t), true;
+    if (key == "point") return PointLine(n, t), true;
+    if (key == "end-stop") return EndStopLine(n, t), true;
+    if (key == "mover-connector") return MoverConnectorLine(n, t), true;
+    return false;
+  }
+
+  // The movable side with that face whose cell or beams cover the cell, or -1.
+  int MoverAt(const std::array<int, 3>& cell, int face) const {
+    for (std::size_t i = 0; i < level_.movers.size(); ++i) {
+      const Mover& m = level_.movers[i];
+      if (m.face != face) continue;
+      for (const auto& c : m.beamCells)
+        if (c == cell) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  int MoverNamed(int n, const std::string& name) {
+    for (std::size_t i = 0; i < level_.movers.size(); ++i)
+      if (level_.movers[i].name == name) return static_cast<int>(i);
+    Refuse(n, "no movable side " + Quoted(name));
+  }
+
+  void MoverLine(int n, const std::vector<std::string>& t) {
+    if (t.size() < 6 || t.size() > 9) Refuse(n, "expected \"mover NAME X Y Z FACE [shape SHAPE] [trail]\"");
+    Mover m;
+    m.line = n;
+    m.name = t[1];
+    if (!IsName(m.name)) Refuse(n, "a movable side's name has letters, digits and underscores only, got " + Quoted(m.name));
+    if (m.name == "Level" || m.name == "Staging" || m.name == "Beams") Refuse(n, "the name " + Quoted(m.name) + " is taken");
+    for (const Cube& c : level_.cubes)
+      if (c.name == m.name) Refuse(n, "cube " + Quoted(m.name) + " has that name (line " + std::to_string(c.line) + ")");
+    for (const Mover& other : level_.movers)
+      if (other.name == m.name) Refuse(n, "movable side " + Quoted(m.name) + " is declared twice (first at line " +
+                                              std::to_string(other.line) + ")");
+    m.cell = Cell(n, t, 2);
+    m.face = FaceIndex(n, t[5]);
+    if (!kFaces[m.face].visible) Refuse(n, "a movable side faces a wall the camera sees (left, right or top), not " + t[5]);
+    for (std::size_t i = 6; i < t.size(); ++i) {
+      if (t[i] == "trail") {
+        m.trail = true;
+      } else if (t[i] == "shape") {
+        if (i + 1 >= t.size()) Refuse(n, "expected a shape after \"shape\"");
+        m.shape = Shape(n, t[++i]);
+      } else {
+        Refuse(n, "unknown key " + Quoted(t[i]));
+      }
+    }
+    m.beamCells.push_back(m.cell);
+    level_.movers.push_back(std::move(m));
+  }
+
+  // A piece on the mover's face plane at the cell: where the mover's side stands when it rests there.
+  static engine::Vec3 MoverPlace(const Mover& m, const std::array<int, 3>& cell) {
+    return engine::Vec3(static_cast<float>(cell[0] * kCubeStep), static_cast<float>(cell[1] * kCubeStep),
+                        static_cast<float>(cell[2] * kCubeStep)) +
+           kFaces[m.face].normal * static_cast<float>(kSideOffset);
+  }
+
+  void BeamLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 8, 8, "beam MOVER X1 Y1 Z1 X2 Y2 Z2");
+    Mover& m = level_.movers[MoverNamed(n, t[1])];
+    const std::array<int, 3> a = Cell(n, t, 2), b = Cell(n, t, 5);
+    int axis = -1, differing = 0;
+    for (int i = 0; i < 3; ++i)
+      if (a[i] != b[i]) axis = i, ++differing;
+    if (differing != 1) Refuse(n, "a beam runs between two different cells along one axis");
+    if (kFaces[m.face].normal[axis] != 0) Refuse(n, "a beam lies in its movable side's plane, not across it");
+    const int lo = std::min(a[axis], b[axis]), hi = std::max(a[axis], b[axis]);
+    for (int v = lo; v <= hi; ++v) {
+      std::array<int, 3> c = a;
+      c[axis] = v;
+      if (std::find(m.beamCells.begin(), m.beamCells.end(), c) == m.beamCells.end()) m.beamCells.push_back(c);
+    }
+    // The bar runs behind the side's plate, a little past both end cells.
+    const engine::Vec3 from = MoverPlace(m, a), to = MoverPlace(m, b);
+    const engine::Vec3 normal = kFaces[m.face].normal;
+    engine::Vec3 scale{0.2f, 0.2f, 0.2f};
+    scale[axis] = static_cast<float>((hi - lo) * kCubeStep + 1.0);
+    json node = json::object();
+    node["prefab"] = "MoveBelka";
+    node["name"] = "Beam_" + m.name + "_" + std::to_string(m.pieces.size() + 1);
+    node["position"] = Vec((from + to) * 0.5f - normal * 0.3f);
+    node["scale"] = Vec(scale);
+    m.pieces.push_back(std::move(node));
+  }
+
+  void PointLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 5, 5, "point MOVER X Y Z");
+    Mover& m = level_.movers[MoverNamed(n, t[1])];
+    const std::array<int, 3> c = Cell(n, t, 2);
+    json node = json::object();
+    node["prefab"] = "MoveBelkaPoint";
+    node["name"] = "Point_" + m.name + "_" + t[2] + "_" + t[3] + "_" + t[4];
+    node["position"] = Vec(MoverPlace(m, c));
+    m.pieces.push_back(std::move(node));
+  }
+
+  void EndStopLine(int n, const std::vector<std::string>& t) {
+    if (t.size() != 5 && t.size() != 6) Refuse(n, "expected \"end-stop MOVER X Y Z [half]\"");
+    Mover& m = level_.movers[MoverNamed(n, t[1])];
+    // An end stop may stand one cell beyond the grid: the last place before it is then the grid's edge.
+    std::array<int, 3> c{};
+    for (int i = 0; i < 3; ++i) {
+      c[i] = Integer(n, t[2 + i]);
+      if (c[i] < -1 || c[i] > level_.grid[i]) Refuse(n, "an end stop stands on the grid or one cell beyond it, got " + t[2 + i]);
+    }
+    bool half = false;
+    if (t.size() == 6) {
+      if (t[5] != "half") Refuse(n, "unknown key " + Quoted(t[5]));
+      half = true;
+    }
+    json node = json::object();
+    node["prefab"] = "MoveTerminator";
+    node["name"] = "EndStop_" + m.name + "_" + t[2] + "_" + t[3] + "_" + t[4];
+    node["position"] = Vec(MoverPlace(m, c));
+    if (half) node["overrides"] = json{{":MoveTerminatorScript.isHalf", true}};
+    m.pieces.push_back(std::move(node));
+  }
+
+  // A pair connector at the side's edge towards DIR (a world axis in the side's plane), lying just
+  // in front of the plate and looking along DIR: it meets a partner across the gap to the next place.
+  void MoverConnectorLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 4, 4, "mover-connector MOVER DIR TYPE");
+    Mover& m = level_.movers[MoverNamed(n, t[1])];
+    static const std::array<std::pair<const char*, engine::Vec3>, 6> kDirs{{{"+x", {1, 0, 0}}, {"-x", {-1, 0, 0}},
+                                                                           {"+y", {0, 1, 0}}, {"-y", {0, -1, 0}},
+                                                                           {"+z", {0, 0, 1}}, {"-z", {0, 0, -1}}}};
+    static const std::array<engine::Vec3, 6> kUpEuler{{{0, 0, -90}, {0, 0, 90}, {0, 0, 0}, {180, 0, 0}, {90, 0, 0}, {-90, 0, 0}}};
+    int d = -1;
+    for (int i = 0; i < 6; ++i)
+      if (t[2] == kDirs[i].first) d = i;
+    if (d < 0) Refuse(n, "unknown direction " + Quoted(t[2]) + " (one of +x, -x, +y, -y, +z, -z)");
+    const engine::Vec3 dir = kDirs[d].second, normal = kFaces[m.face].normal;
+    if (engine::Dot(dir, normal) != 0) Refuse(n, "a movable side's connector looks along its plane, not across it");
+    std::string type = EnumWord(n, t[3], "connector", {"SPHERE", "CUBE", "TRIANGLE", "PLUS"});
+    std::string name = "Connector_" + t[2];
+    for (const json& c : m.connectors)
+      if (c.value("name", "") == name) Refuse(n, "movable side " + Quoted(m.name) + " already has a connector there");
+    // Below the side's root, which is turned to face its wall: world offsets and turns made local.
+    const engine::Quat root = engine::Euler(kFaces[m.face].euler);
+    const engine::Quat inv = engine::Inverse(root);
+    json node = json::object();
+    node["prefab"] = "PairConnector";
+    node["name"] = name;
+    node["position"] = Vec(inv * (dir * 1.2f + normal * 0.15f));
+    node["quaternion"] = QuatJson(engine::Mul(inv, engine::Euler(kUpEuler[d])));
+    node["overrides"] = json{{":PairConnectorScript.pairType", type}};
+    m.connectors.push_back(std::move(node));
+  }
+
   Level& level_;
 };
 
@@ -580,6 +757,9 @@ void CheckBlocksFit(const Level& level) {
       for (int k = 1; k < 4; ++k) turns[k] = QuarterTurn(turns[k - 1]);
       sides.push_back(std::move(turns));
     }
+  // A movable side never turns: only its own quarter.
+  for (const Mover& m : level.movers)
+    if (!m.shape.empty()) sides.push_back({LayoutOf(m.shape), LayoutOf(m.shape), LayoutOf(m.shape), LayoutOf(m.shape)});
   for (const Group& g : level.groups)
     for (const Block& b : g.blocks) {
       const Layout own = LayoutOf(InForm(b.shape));
@@ -694,7 +874,10 @@ json CubeNode(const Level& level, const Cube& c) {
 //                        on that side would put its own edge piece
 std::vector<json> BlockMarks(const Level& level, const Block& b) {
   const Face& f = kFaces[b.face];
-  const engine::Vec3 cube = CubeWorld(level.cubes[b.cube]);
+  // The block's cell: its cube's, or that of the place on a movable side's beams it is shaped for.
+  const engine::Vec3 cube{static_cast<float>(b.cell[0] * kCubeStep), static_cast<float>(b.cell[1] * kCubeStep),
+                          static_cast<float>(b.cell[2] * kCubeStep)};
+  (void)level;
   const engine::Vec3 rest = cube + f.normal * static_cast<float>(kSideOffset + kStandOff);
   const engine::Quat blockRot = engine::Mul(engine::Euler(f.euler), engine::Euler(0, -90, 0));
   const engine::Quat toBlock = engine::Inverse(blockRot);
@@ -769,7 +952,9 @@ json GroupNode(const Level& level, const Group& g) {
 
   auto restingPlace = [&](const Block& b) {
     const Face& f = kFaces[b.face];
-    return CubeWorld(level.cubes[b.cube]) + f.normal * static_cast<float>(kSideOffset + kStandOff);
+    const engine::Vec3 cell{static_cast<float>(b.cell[0] * kCubeStep), static_cast<float>(b.cell[1] * kCubeStep),
+                            static_cast<float>(b.cell[2] * kCubeStep)};
+    return cell + f.normal * static_cast<float>(kSideOffset + kStandOff);
   };
   const engine::Vec3 first = restingPlace(g.blocks.front());
   // The shape lies as a side's shape does: the block turns the side's frame so that its forward axis
@@ -821,6 +1006,43 @@ json GroupNode(const Level& level, const Group& g) {
   }
   group["children"] = std::move(children);
   return group;
+}
+
+// A movable side: the MovableSide prefab turned to face its wall, at its cell's place on that wall,
+// with its shape and, with `trail`, the trail sprites and a streak on each corner.
+json MoverNode(const Mover& m) {
+  const Face& f = kFaces[m.face];
+  json node = json::object();
+  node["prefab"] = "MovableSide";
+  node["name"] = m.name;
+  const engine::Vec3 at = engine::Vec3(static_cast<float>(m.cell[0] * kCubeStep), static_cast<float>(m.cell[1] * kCubeStep),
+                                       static_cast<float>(m.cell[2] * kCubeStep)) +
+                          f.normal * static_cast<float>(kSideOffset);
+  node["position"] = Vec(at);
+  node["rotation"] = Vec(f.euler);
+  json overrides = json::object();
+  if (!m.shape.empty()) overrides["Rotator/Side/MiniCubes"] = json{{"children", json::array({SideShapeNode(m.shape)})}};
+  if (m.trail) {
+    json extra = json::array({json{{"prefab", "MoveTrails"}}});
+    int corner = 0;
+    for (int y : {-1, 1})
+      for (int z : {-1, 1})
+        extra.push_back(json{{"prefab", "TrailCorner"},
+                             {"name", "TrailCorner_" + std::to_string(++corner)},
+                             {"position", Vec(0, y * kSideOffset, z * kSideOffset)}});
+    overrides["Rotator/Side"] = json{{"children", std::move(extra)}};
+  }
+  if (!overrides.empty()) node["overrides"] = std::move(overrides);
+  if (!m.connectors.empty()) node["children"] = m.connectors;
+  return node;
+}
+
+// The beams, stop points and end stops of every movable side, in the order described.
+json BeamsNode(const Level& level) {
+  json pieces = json::array();
+  for (const Mover& m : level.movers)
+    for (const json& p : m.pieces) pieces.push_back(p);
+  return json{{"name", "Beams"}, {"children", std::move(pieces)}};
 }
 
 bool HasPages(const Level& level) {
@@ -918,7 +1140,9 @@ json SceneOf(const Level& level) {
   json cubes = json::array();
   for (const Cube& c : level.cubes)
     if (c.parent < 0) cubes.push_back(CubeNode(level, c));
+  for (const Mover& m : level.movers) cubes.push_back(MoverNode(m));
   nodes.push_back(json{{"name", "Level"}, {"children", cubes}});
+  if (!level.movers.empty()) nodes.push_back(BeamsNode(level));
   if (!level.groups.empty()) nodes.push_back(StagingNode(level));
   json scene = json::object();
   scene["format"] = 1;
@@ -998,7 +1222,7 @@ BuildResult BuildLevel(std::string_view text, const std::string& label, const st
     if (!expectedName.empty() && level.name != expectedName)
       Refuse(nameLine, "the level is named " + Quoted(level.name) + " but its file is named " + Quoted(expectedName));
     if (!level.hasGrid) Refuse(0, "no \"grid X Y Z\" line");
-    if (level.cubes.empty()) Refuse(0, "no cube");
+    if (level.cubes.empty() && level.movers.empty()) Refuse(0, "no cube");
     for (const Group& g : level.groups)
       if (g.blocks.empty()) Refuse(g.line, "group " + Quoted(g.name) + " has no block");
     CheckBlocksFit(level);

@@ -18,6 +18,8 @@
 #include "engine/World.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LayersAndTags.h"
+#include "movers/MovableSideScript.h"
+#include "movers/MoveTrails.h"
 
 #include <cmath>
 #include <string>
@@ -161,8 +163,12 @@ void KostkaScript::Start() {
       }
     }
   }
-  // Movable sides and move trails arrive later: a cube that is not movable destroys its move-trail
-  // node and removes every movable-side component below it here.
+  // Only movable cubes slide: any other cube drops its trail effect and its movable sides.
+  if (!isMovable) {
+    engine::World* world = GetWorld();
+    if (MoveTrails* trails = GetComponentInChildren<MoveTrails>()) world->Destroy(trails->GetNode());
+    for (MovableSideScript* movable : GetNode()->GetComponentsInChildren<MovableSideScript>(true)) world->Destroy(movable);
+  }
 }
 
 void KostkaScript::Update() {

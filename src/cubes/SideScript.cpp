@@ -24,6 +24,7 @@
 #include "flow/GameManagerScript.h"
 #include "flow/LayersAndTags.h"
 #include "input/TouchManager.h"
+#include "movers/MovableSideScript.h"
 #include "presentation/AssetsHolder.h"
 
 #include <cmath>
@@ -78,6 +79,7 @@ void SideScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "rotateAroundThisIfOuterCube", rotateAroundThisIfOuterCube);
   engine::Field(v, "arrowsHelperGrouop", arrowsHelperGrouop);
   engine::Field(v, "targetCollider", targetCollider);
+  engine::Field(v, "movableSide", movableSide);
   engine::Field(v, "dontProcessUpClick", dontProcessUpClick);
   engine::Field(v, "collidersBase", collidersBase);
   engine::Field(v, "pillars", pillars);
@@ -114,8 +116,8 @@ void SideScript::Start() {
   kostkaParent = grandparent ? grandparent->GetComponent<KostkaScript>() : nullptr;
   miniCubes.clear();
   for (MiniCubeScript* mini : GetNode()->GetComponentsInChildren<MiniCubeScript>()) miniCubes.emplace_back(mini);
-  // Movable sides arrive later: the movable side is taken here. (The block list is kept as the
-  // level set it.)
+  // (The block list is kept as the level set it.)
+  movableSide = GetComponent<MovableSideScript>();
   UpdateFacingDirection();
   // Cube signs stay ready for the placement checks of blocks.
   for (auto& sign : signPillars) {
@@ -305,8 +307,7 @@ void SideScript::OnMouseDownX(bool processClick) {
   // lifted here that is still rising or sinking takes the press.
   if (KlocekScript* selected = selectedKlocek.Get(); selected && selected->IsLifting()) return;
   isTouch = true;
-  // Movable sides arrive later: unless cancelMovable, the movable side's press handler runs here
-  // with facingDirection.
+  if (MovableSideScript* movable = movableSide.Get(); movable && !cancelMovable) movable->OnClickDown(facingDirection);
 }
 
 void SideScript::OnMouseUpX(bool processClick) {
@@ -315,7 +316,7 @@ void SideScript::OnMouseUpX(bool processClick) {
 
   if (processClick) {
     isTouch = false;
-    // Movable sides arrive later: the movable side's release handler runs here.
+    if (MovableSideScript* movable = movableSide.Get()) movable->OnClickUp();
     HideArrows();
     if (isRotating) {
       // The axis is not used when a drag ends.
@@ -336,7 +337,7 @@ void SideScript::OnMouseUpX(bool processClick) {
     ShowArrows(false);
   }
   OnClickConfirmed(false);
-  // Movable sides arrive later: the movable side's release handler runs here.
+  if (MovableSideScript* movable = movableSide.Get()) movable->OnClickUp();
   isTouch = false;
 }
 

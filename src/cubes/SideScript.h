@@ -21,6 +21,7 @@ class CollidersBaseScript;
 class KlocekScript;
 class KostkaScript;
 class MiniCubeScript;
+class MovableSideScript;
 class PillarScript;
 class SideTargetCollider;
 class SignPillarScript;
@@ -59,7 +60,8 @@ class SideScript : public engine::Component {
   // The rotation-arrows group shown while the side is pressed, or empty.
   engine::Handle<engine::Node> arrowsHelperGrouop;
   engine::Handle<SideTargetCollider> targetCollider;
-  // Movable sides arrive later: movableSide joins here.
+  // The movable side on this node, or empty (taken on the first frame).
+  engine::Handle<MovableSideScript> movableSide;
   // The next release is swallowed (set by the movable side).
   bool dontProcessUpClick = false;
   // The side's collider layout, or empty: the first one below the side that is not a block's

@@ -60,6 +60,7 @@
 #include "flow/GameManagerScript.h"
 #include "flow/LoadLevelInitScript.h"
 #include "input/TouchManager.h"
+#include "movers/MoverComponents.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
 #include "presentation/BloomControl.h"
@@ -151,5 +152,6 @@ void RegisterGameComponents() {
   registry.Register<GenerationIndicator>();
   registry.Register<MiniCubeOnBoxContainer>();
   RegisterHudComponents();
+  RegisterMoverComponents();
   // Game components are added here as they are built.
 }

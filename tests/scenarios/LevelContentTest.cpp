@@ -118,6 +118,8 @@ TEST(LevelContent, EveryCubeFollowsTheSideLayout) {
       SCOPED_TRACE(path);
       const json& k = *Dump::ComponentFields(*cube, "KostkaScript");
       EXPECT_FALSE(k.at("rotateTrans").is_null());
+      // A movable side is a cube of one side; its layout is checked with the slides (tests/movers).
+      if (k.at("isMovable").get<bool>()) continue;
       int seams = 0;
       for (const json* n : d.Descendants(path + "/Rotator/EdgeFills")) {
         seams += Dump::ComponentFields(*n, "EdgeFillContainer") != nullptr;

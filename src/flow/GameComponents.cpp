@@ -57,6 +57,14 @@
 #include "cubes/SideTargetCollider.h"
 #include "flow/AnchorY.h"
 #include "flow/BootstrapScript.h"
+#include "flow/CameraRatioScript.h"
+#include "flow/FrameRate.h"
+#include "flow/LocaleHelper.h"
+#include "flow/NewHUDFPS.h"
+#include "flow/OstrelPersister.h"
+#include "flow/OstrelScene.h"
+#include "flow/QualityManager.h"
+#include "flow/RateAppScript.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
 #include "presentation/AssetsHolder.h"
@@ -142,6 +150,14 @@ void RegisterGameComponents() {
   registry.Register<KlocekEmptyLastLevel>();
   registry.Register<GenerationIndicator>();
   registry.Register<MiniCubeOnBoxContainer>();
+  registry.Register<QualityManager>();
+  registry.Register<CameraRatioScript>();
+  registry.Register<NewHUDFPS>();
+  registry.Register<FrameRate>();
+  registry.Register<LocaleHelper>();
+  registry.Register<RateAppScript>();
+  registry.Register<OstrelPersister>();
+  registry.Register<OstrelScene>();
   RegisterHudComponents();
   // Game components are added here as they are built.
 }

@@ -27,6 +27,7 @@
 #include "flow/BootstrapScript.h"
 #include "flow/LayersAndTags.h"
 #include "flow/PrefsConfig.h"
+#include "flow/RateAppScript.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
 #include "ui/UIScript.h"
@@ -213,7 +214,7 @@ void GameManagerScript::Start() {
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);
 
-  // The rating prompt arrives later: it is offered here when the level carries one.
+  if (RateAppScript* rate = world.FindObjectOfType<RateAppScript>()) rate->TryShowRateDialogAndroid();
 }
 
 void GameManagerScript::Update() {

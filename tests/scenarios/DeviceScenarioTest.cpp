@@ -1,10 +1,14 @@
 // Device settings end to end through the headless runner: the battery saver's first-run decision
 // on each side of its thresholds (and for the values a logo scene stores when it measured
-// nothing), the rating prompt asked once per installation, and the camera widening per screen.
+// nothing), the rating prompt asked once per installation, the camera widening per screen, and
+// the publisher edition switched on in a copy of the content.
+#include "scenario/LevelRun.h"
 #include "scenario/Scenario.h"
 
 #include "engine/Application.h"
 #include "engine/Stores.h"
+#include "engine/World.h"
+#include "flow/OstrelPersister.h"
 #include "flow/PrefsConfig.h"
 #include "support/TempFolder.h"
 
@@ -137,6 +141,49 @@ TEST(DeviceScenario, TheCameraWidensPerAspectSoEveryLevelStaysWhole) {
     EXPECT_FLOAT_EQ((*ratio)["initWidth"].get<float>(), float(c.width));
     EXPECT_FLOAT_EQ((*ratio)["initOrtoSize"].get<float>(), authored);
   }
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// The shipped content switched to the publisher edition: every folder and list of the content as
+// it stands, with an edition file of its own.
+struct PublisherContent {
+  testsupport::TempFolder folder;
+  PublisherContent() {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(ContentRoot())) {
+      if (e.path().filename() == "edition.json") continue;
+      fs::create_symlink(e.path(), folder.path() / e.path().filename());
+    }
+    std::ofstream(folder.path() / "edition.json") << R"({"format": 1, "publisher": true})";
+  }
+};
+
+TEST(DeviceScenario, ThePublisherEditionPutsItsSplashAtIndexTwoAndItLoadsTheBootScene) {
+  PublisherContent content;
+  LevelRun run(content.folder.path());
+  std::string error;
+  ASSERT_TRUE(run.Start("ostrel", error)) << error;
+  engine::World& world = run.World();
+  EXPECT_EQ(world.BuildIndexOf("ostrel"), 2);
+  EXPECT_EQ(world.BuildIndexOf("1a"), 3);
+  ASSERT_NE(world.FindObjectOfType<OstrelPersister>(), nullptr);
+  EXPECT_EQ(world.ActiveScene()->BuildIndex(), 2);
+  run.Step(int(4.9 / kStep));
+  EXPECT_EQ(world.ActiveScene()->BuildIndex(), 2) << "still in the splash";
+  run.Step(int(0.3 / kStep));
+  EXPECT_EQ(world.ActiveScene()->BuildIndex(), 1) << "the boot scene after 5 s";
+  EXPECT_NE(world.FindObjectOfType<OstrelPersister>(), nullptr) << "the persister survives";
+
+  // The shipped content is the normal edition.
+  LevelRun normal;
+  ASSERT_TRUE(normal.Start("1a", error)) << error;
+  EXPECT_EQ(normal.World().BuildIndexOf("ostrel"), -1);
+  EXPECT_EQ(normal.World().FindObjectOfType<OstrelPersister>(), nullptr);
 }
 
 }  // namespace

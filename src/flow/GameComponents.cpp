@@ -56,8 +56,11 @@
 #include "cubes/SideScript.h"
 #include "cubes/SideTargetCollider.h"
 #include "flow/AnchorY.h"
+#include "flow/AnchorY2.h"
+#include "flow/BGScript.h"
 #include "flow/BootstrapScript.h"
 #include "flow/CameraRatioScript.h"
+#include "flow/CloudSaveIOS.h"
 #include "flow/FrameRate.h"
 #include "flow/LocaleHelper.h"
 #include "flow/NewHUDFPS.h"
@@ -65,6 +68,7 @@
 #include "flow/OstrelScene.h"
 #include "flow/QualityManager.h"
 #include "flow/RateAppScript.h"
+#include "flow/SteamWorksScript.h"
 #include "flow/GameManagerScript.h"
 #include "input/TouchManager.h"
 #include "presentation/AssetsHolder.h"
@@ -158,6 +162,10 @@ void RegisterGameComponents() {
   registry.Register<RateAppScript>();
   registry.Register<OstrelPersister>();
   registry.Register<OstrelScene>();
+  registry.Register<CloudSaveIOS>();
+  registry.Register<SteamWorksScript>();
+  registry.Register<AnchorY2>();
+  registry.Register<BGScript>();
   RegisterHudComponents();
   // Game components are added here as they are built.
 }

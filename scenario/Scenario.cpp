@@ -123,6 +123,8 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
   headless::RunOptions run;
   run.scene = options.scene;
   run.seconds = options.seconds;
+  run.screenWidth = options.screenWidth;
+  run.screenHeight = options.screenHeight;
   run.contentRoot = ContentRoot();
   run.dataDir = (options.dataDir.empty() ? temp.Path() / "data" : options.dataDir).string();
   run.dumpFile = (temp.Path() / "dump.json").string();

@@ -83,6 +83,8 @@ struct ScenarioOptions {
   std::optional<json> events;            // or the script's events inline (written to a file)
   double seconds = 2.0;                  // run time
   std::filesystem::path dataDir;         // where the stores live; empty: a fresh folder
+  int screenWidth = 1280;                // the screen size the camera and the pointer use
+  int screenHeight = 720;
 };
 
 struct ScenarioResult {

@@ -1101,7 +1101,9 @@ json SceneOf(const Level& level) {
                                                                             {"orthographicSize", Num(level.cameraSize)},
                                                                             {"nearClipPlane", 0.3},
                                                                             {"farClipPlane", 100},
-                                                                            {"backgroundColor", json::array({0.17, 0.13, 0.25, 1})}})})}});
+                                                                            {"backgroundColor", json::array({0.17, 0.13, 0.25, 1})}}),
+                                                   // Wider views for screens narrower than 16:9; the battery saver.
+                                                   Component("CameraRatioScript"), Component("QualityManager")})}});
   nodes.push_back(json{{"name", "Directional Light"},
                        {"rotation", json::array({50, -30, 0})},
                        {"components", json::array({Component("Light", json{{"type", "Directional"},

@@ -124,6 +124,28 @@ def previous_level():
     return union(polygon([(20, 24), (-14, 0), (20, -24)]), rounded_box(-21, 0, 5.5, 24, 2))
 
 
+def battery(bars):
+    # A battery lying on its side, its terminal to the right, with `bars` of three cells filled.
+    shell = union(rounded_box(-4, 0, 30, 17, 5), rounded_box(30, 0, 4, 7, 2))
+    hollow = rounded_box(-4, 0, 24, 11, 2)
+    cells = [rounded_box(-20 + 16 * i, 0, 6, 8, 1.5) for i in range(bars)]
+    return union(lambda x, y: shell(x, y) and not hollow(x, y), *cells)
+
+
+def quality_high():
+    return battery(3)
+
+
+def quality_low():
+    return battery(1)
+
+
+def publisher_logo():
+    # The publisher's mark for its splash: a ring around a wing-like chevron.
+    return union(arc(0, 0, 40, 5, 0, 360), polygon([(-24, -6), (0, 18), (24, -6), (14, -6), (0, 8), (-14, -6)]),
+                 disc(0, -18, 6))
+
+
 ICONS = {
     "HudMenu": menu,
     "HudRestart": restart,
@@ -132,6 +154,9 @@ ICONS = {
     "HudExit": power,
     "HudNext": next_level,
     "HudPrevious": previous_level,
+    "HudQualityHigh": quality_high,
+    "HudQualityLow": quality_low,
+    "PublisherLogo": publisher_logo,
 }
 
 

@@ -7,6 +7,7 @@
 #include "engine/StoreService.h"
 #include "engine/World.h"
 #include "flow/LoadLevelInitScript.h"
+#include "flow/OstrelPersister.h"
 #include "flow/PrefsConfig.h"
 #include "ui/UIScript.h"
 
@@ -127,7 +128,10 @@ void BootstrapScript::StartNextLevel() {
 
   // A front end that started the game in a scene has that scene playing already.
   if (keepStartScene) return;
-  // The publisher persister arrives later; with one, the level at build index 3 is loaded here
-  // whatever was stored.
+  // The publisher edition always starts at the level after its splash, whatever was stored.
+  if (OstrelPersister::Get()) {
+    world.LoadScene(OstrelPersister::kSplashBuildIndex + 1);
+    return;
+  }
   world.LoadScene(target);
 }

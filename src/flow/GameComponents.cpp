@@ -56,7 +56,19 @@
 #include "cubes/SideScript.h"
 #include "cubes/SideTargetCollider.h"
 #include "flow/AnchorY.h"
+#include "flow/AnchorY2.h"
+#include "flow/BGScript.h"
 #include "flow/BootstrapScript.h"
+#include "flow/CameraRatioScript.h"
+#include "flow/CloudSaveIOS.h"
+#include "flow/FrameRate.h"
+#include "flow/LocaleHelper.h"
+#include "flow/NewHUDFPS.h"
+#include "flow/OstrelPersister.h"
+#include "flow/OstrelScene.h"
+#include "flow/QualityManager.h"
+#include "flow/RateAppScript.h"
+#include "flow/SteamWorksScript.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LoadLevelInitScript.h"
 #include "input/TouchManager.h"
@@ -151,6 +163,18 @@ void RegisterGameComponents() {
   registry.Register<KlocekEmptyLastLevel>();
   registry.Register<GenerationIndicator>();
   registry.Register<MiniCubeOnBoxContainer>();
+  registry.Register<QualityManager>();
+  registry.Register<CameraRatioScript>();
+  registry.Register<NewHUDFPS>();
+  registry.Register<FrameRate>();
+  registry.Register<LocaleHelper>();
+  registry.Register<RateAppScript>();
+  registry.Register<OstrelPersister>();
+  registry.Register<OstrelScene>();
+  registry.Register<CloudSaveIOS>();
+  registry.Register<SteamWorksScript>();
+  registry.Register<AnchorY2>();
+  registry.Register<BGScript>();
   RegisterHudComponents();
   RegisterMoverComponents();
   // Game components are added here as they are built.

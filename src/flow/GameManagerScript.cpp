@@ -25,9 +25,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "flow/BootstrapScript.h"
+#include "flow/CloudSaveIOS.h"
 #include "flow/LayersAndTags.h"
 #include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
+#include "flow/RateAppScript.h"
+#include "flow/SteamWorksScript.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
 #include "ui/UIScript.h"
@@ -217,7 +220,7 @@ void GameManagerScript::Start() {
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);
 
-  // The rating prompt arrives later: it is offered here when the level carries one.
+  if (RateAppScript* rate = world.FindObjectOfType<RateAppScript>()) rate->TryShowRateDialogAndroid();
 }
 
 void GameManagerScript::Update() {
@@ -305,7 +308,9 @@ void GameManagerScript::OnLevelSolved() {
   if (RevertKlocekButton* revert = RevertKlocekButton::Get(); revert && revert->AnimateButtonOut()) {
     DeselectSelectedKlocekOnKostkas();
   }
-  // The store achievements of "71a" and "83a" do nothing on these platforms.
+  // Reported to the achievement service, which has nothing to do on these platforms.
+  if (current == "71a") SteamWorksScript::UnlockAchievement(SteamWorksScript::ACHIEVEMENT_1);
+  if (current == "83a") SteamWorksScript::UnlockAchievement(SteamWorksScript::ACHIEVEMENT_2);
   PlayLevelFinishAnimation();
 }
 
@@ -340,8 +345,10 @@ void GameManagerScript::NextLevel() {
   const int progress = prefs.GetInt(PrefsConfig::LEVEL_PROGRESS, 0);
   const int b = ActiveBuildIndex(world);
   // Progress only grows: it holds (build index - 1) of the furthest level left this way.
-  if (b - 1 >= progress) prefs.SetInt(PrefsConfig::LEVEL_PROGRESS, b - 1);
-  // The cloud save arrives later: it is handed the new progress here.
+  if (b - 1 >= progress) {
+    prefs.SetInt(PrefsConfig::LEVEL_PROGRESS, b - 1);
+    if (CloudSaveIOS* cloud = CloudSaveIOS::Get()) cloud->SendValueToCloud(b - 1);
+  }
 
   PrepareSceneChange();
   engine::LevelList& list = world.Service<engine::LevelList>();

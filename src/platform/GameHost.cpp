@@ -14,6 +14,7 @@
 #include "flow/BootstrapScript.h"
 #include "flow/GameComponents.h"
 #include "flow/GameRandom.h"
+#include "flow/OstrelPersister.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -68,6 +69,14 @@ void GameHost::SetScreenSize(int width, int height) {
 bool GameHost::LoadContent(std::string& error) {
   std::vector<std::string> scenes;
   if (!engine::LoadBuildList(config_.contentRoot / "build.json", scenes, error)) return false;
+  // The publisher edition (a switch of the content): its splash scene joins the build at index 2
+  // and its persister, made now, marks the edition from the first scene on.
+  bool publisher = false;
+  if (!OstrelPersister::ReadEdition(config_.contentRoot, publisher, error)) return false;
+  if (publisher) {
+    OstrelPersister::InsertSplash(scenes);
+    if (!OstrelPersister::Get()) OstrelPersister::CreateIn(world_);
+  }
   world_.SetBuildList(scenes);
   std::vector<engine::LevelListEntry> levels;
   if (!engine::LoadLevelList(config_.contentRoot / "levels.json", levels, error)) return false;

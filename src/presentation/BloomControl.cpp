@@ -68,6 +68,11 @@ engine::Tween BloomControl::TweenIntensity(float target, float duration) {
           },
           target, duration)
       .OnUpdate([self] {
-        if (self) self->UpdateBloomValues();
+        // Only the intensity: the working copy was taken when the tween began, and writing its
+        // on/off state back would undo a battery-saver switch made while the tween runs.
+        if (!self) return;
+        if (engine::PostProcessProfile* profile = self->ppProfile.Get()) {
+          profile->bloom.intensity = self->bloomSettings.intensity;
+        }
       });
 }

@@ -26,7 +26,8 @@ class BloomControl : public engine::Component {
   void Start() override;
 
   // Each of the next three copies the profile's current bloom settings first, then tweens
-  // the copy's intensity from its current value and writes the copy back after every step.
+  // the copy's intensity from its current value and writes that intensity (only) into the
+  // profile after every step, so the stage's on/off switch stays the battery saver's.
   // Earlier bloom tweens keep running: each writes its own value on its steps.
   //
   // A short pulse: to 8 over 0.2 s, then OnBlinkBack.

@@ -6,6 +6,7 @@
 #include "engine/CachedInstance.h"
 #include "engine/World.h"
 #include "flow/LoadLevelInitScript.h"
+#include "flow/OstrelPersister.h"
 #include "ui/BatterySaverScript.h"
 #include "ui/ExitButton.h"
 #include "ui/FullVersionLink.h"
@@ -71,7 +72,10 @@ void UIScript::CloseMenu() {
   if (StagingSwitchButton* b = stagingSwitchButton.Get()) b->FadeIn();
   if (RestartButton* b = restartButton.Get()) b->FadeOut();
   if (BatterySaverScript* b = batterySaver.Get()) b->FadeOut();
-  // The publisher persister arrives later: with one, both publisher links are hidden here.
+  if (OstrelPersister::Get()) {
+    if (OstrelLink* b = ostrelLink.Get()) b->FadeOut();
+    if (OstrelLink* b = ostrelLink2.Get()) b->FadeOut();
+  }
   if (MuteButton* b = muteButton.Get()) b->FadeOut();
   if (MuteButtonMusic* b = muteButtonMusic.Get()) b->FadeOut();
   if (FullVersionLink* b = fullVersionLink.Get()) b->FadeOut();
@@ -86,7 +90,10 @@ void UIScript::OpenMenu() {
   if (RestartButton* b = restartButton.Get()) b->FadeIn();
   if (StagingSwitchButton* b = stagingSwitchButton.Get()) b->FadeOut();
   if (FullVersionLink* b = fullVersionLink.Get()) b->FadeIn();
-  // The publisher persister arrives later: with one, both publisher links are shown here.
+  if (OstrelPersister::Get()) {
+    if (OstrelLink* b = ostrelLink.Get()) b->FadeIn();
+    if (OstrelLink* b = ostrelLink2.Get()) b->FadeIn();
+  }
   if (ExitButton* b = exitButton.Get()) b->FadeIn();
 }
 

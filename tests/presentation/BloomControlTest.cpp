@@ -156,6 +156,26 @@ TEST(BloomControl, EachOperationWorksOnAFreshCopyAndWritesItAllBack) {
   EXPECT_FLOAT_EQ(s.profile->bloom.intensity, s.bloom->bloomSettings.intensity);
 }
 
+// The battery saver switches the bloom stage off while a pulse runs: the pulse goes on writing
+// its intensity, and the stage stays off (and back on, the other way round).
+TEST(BloomControl, APulseAcrossABatterySaverSwitchLeavesTheStageAsTheSaverSetIt) {
+  for (bool enabledAtStart : {true, false}) {
+    SCOPED_TRACE(enabledAtStart);
+    BloomScene s;
+    s.profile->bloom.enabled = enabledAtStart;
+    s.bloom->BlinkBloom();
+    s.Step(2);
+    s.profile->bloom.enabled = !enabledAtStart;
+    const float before = s.Intensity();
+    s.Step(2);
+    EXPECT_NE(s.Intensity(), before) << "the pulse still runs";
+    EXPECT_EQ(s.profile->bloom.enabled, !enabledAtStart);
+    s.Step(12);  // the way back too
+    EXPECT_EQ(s.profile->bloom.enabled, !enabledAtStart);
+    EXPECT_FLOAT_EQ(s.Intensity(), BloomControl::BASE_INTENSITY);
+  }
+}
+
 TEST(BloomControl, LevelFinishSwellsTheMainCamerasBloom) {
   testsupport::LevelWorld lw;
   lw.Boot();

@@ -4,6 +4,8 @@
 // connect and break as cubes turn, the corner connector's two directions, and the bloom level's
 // first frame.
 #include "scenario/Scenario.h"
+#include "engine/Stores.h"
+#include "flow/PrefsConfig.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -418,7 +420,17 @@ TEST(ConstraintScenario, TheBloomLevelsFirstFrameSetsTheBaseGlowOnTheCamerasProf
                         {"after the turn", ScriptEvents("slice_turn_a_right.json"), 2.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ScenarioResult r = RunEvents(Slice("slice_bloom"), c.events, c.seconds);
+    // Measured rates of a fast device, as the logo scene stores them: the battery saver stays
+    // off and leaves the glow's stage on.
+    testsupport::TempFolder data;
+    engine::SettingsStore(data.path()).SetInt(PrefsConfig::ANDROID_FPS_MAX, 60);
+    engine::SettingsStore(data.path()).SetInt(PrefsConfig::ANDROID_FPS_MIN, 60);
+    ScenarioOptions o;
+    o.scene = Slice("slice_bloom");
+    o.events = c.events;
+    o.seconds = c.seconds;
+    o.dataDir = data.path();
+    const ScenarioResult r = RunScenario(o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Dump& d = r.dump;
     const json* profile = d.Fields("Main Camera", "PostProcessProfile");

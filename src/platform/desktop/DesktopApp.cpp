@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/Stores.h"
 #include "engine/render/RenderSettings.h"
+#include "flow/PrefsConfig.h"
 #include "platform/CommandLine.h"
 #include "platform/GameHost.h"
 #include "platform/desktop/FramePacer.h"
@@ -479,6 +480,10 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
       return 1;
     }
     dataDir = temp.Path();
+    // A fresh folder has no measured frame rates, which the battery saver takes for a slow
+    // device; pictures show the game as a device that passed the measurement does. A given
+    // --data-dir keeps its stored state.
+    engine::SettingsStore(dataDir).SetInt(PrefsConfig::BATTERY_SAVE_STATE, 0);
   } else if (!platform::PrepareDataDir(dataDir, error)) {
     return 2;
   }

@@ -179,10 +179,11 @@ void CollectPost(engine::World& world, const engine::Camera* camera, RenderFrame
   }
 
   const engine::CameraEffects* effects = camera ? camera->GetNode()->GetComponent<engine::CameraEffects>() : nullptr;
-  if (effects && effects->IsActiveAndEnabled()) {
+  // Quality level 0 (the battery saver) skips the camera's own effect stages; the glow stays,
+  // drawn from a quarter-size image (see GlPostProcess), unless its stage is switched off.
+  if (high && effects && effects->IsActiveAndEnabled()) {
     post.hasCameraEffects = true;
     post.sharpen = effects->sharpen;
-    post.sharpen.enabled = post.sharpen.enabled && high;  // the costly one stays off at low quality
     post.brightness = effects->brightness;
     post.gammaCorrection = effects->gammaCorrection;
     post.colorize = effects->colorize;

@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/LevelList.h"
 #include "engine/StateDump.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/StoreService.h"
 #include "platform/CommandLine.h"
 #include "platform/GameHost.h"
@@ -171,7 +172,8 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     parts.application = [&] {
       return nlohmann::json{{"quitRequested", app.quitRequested},
                             {"sentToBackground", app.sentToBackground},
-                            {"multiTouch", input.multiTouchEnabled}};
+                            {"multiTouch", input.multiTouchEnabled},
+                            {"antiAliasingSamples", world.Service<engine::RenderSettings>().antiAliasingSamples}};
     };
     parts.prefs = [&] { return StoreJson(stores.Prefs()); };
     parts.settings = [&] { return StoreJson(stores.Settings()); };

@@ -1,0 +1,2 @@
+// The background marker has no behaviour; this file gives the type its translation unit.
+#include "flow/BGScript.h"

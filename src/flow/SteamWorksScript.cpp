@@ -1,0 +1,4 @@
+// The achievement service (none on these platforms).
+#include "flow/SteamWorksScript.h"
+
+void SteamWorksScript::UnlockAchievement(const std::string&) {}

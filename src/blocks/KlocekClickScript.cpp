@@ -6,6 +6,7 @@
 #include "cubes/SideScript.h"
 #include "engine/Collider.h"
 #include "flow/LayersAndTags.h"
+#include "flow/LevelAnimator.h"
 #include "input/TouchManager.h"
 
 void KlocekClickScript::Fields(engine::FieldVisitor& v) {
@@ -32,8 +33,8 @@ void KlocekClickScript::Awake() {
 bool KlocekClickScript::IgnoresTouch() const {
   KlocekScript* b = klocekParent.Get();
   if (!b) return true;
-  // The HUD and the level animator arrive later: an open menu and a running level sequence
-  // refuse the touch here too.
+  // The HUD arrives later: an open menu refuses the touch here too.
+  if (LevelAnimator* animator = LevelAnimator::Get(); animator && animator->IsAnimatingLevel()) return true;
   TouchManager* touch = TouchManager::Get();
   if (touch && touch->IsTouchLock() && !b->isOnStaging) return true;
   return b->IsLifting();

@@ -70,6 +70,9 @@ class Dump {
 
   // The "play" calls of the audio log, in order.
   std::vector<CueCall> Cues() const;
+  // The same without the cue of a level's start sequence (ANIMATE_LEVEL_IN_SHORT): the cues that
+  // moves and presses played.
+  std::vector<CueCall> PlayCues() const;
   // The log lines.
   std::vector<std::string> Log() const;
 
@@ -77,13 +80,26 @@ class Dump {
   json json_;
 };
 
+// A level scene (one with a level animator) starts with its start sequence: the lights fade up and
+// the pieces grow in, and touches are ignored meanwhile. Every level of the content is playable
+// this long after its first frame.
+inline constexpr double kLevelStartSeconds = 2.5;
+
 struct ScenarioOptions {
   std::string scene;                     // a build-list name
   std::filesystem::path input;           // an input script file; empty: none
   std::optional<json> events;            // or the script's events inline (written to a file)
   double seconds = 2.0;                  // run time
   std::filesystem::path dataDir;         // where the stores live; empty: a fresh folder
+  // In a level scene, event times and the run time count from kLevelStartSeconds after the start
+  // (when the level is playable): the runner gets every "at" and `seconds` moved that much later.
+  // False: they count from the start, as the runner's own times do.
+  bool afterLevelStart = true;
 };
+
+// Whether `scene` (a build-list name of the content, or a .json scene file) is a level with a
+// start sequence.
+bool HasLevelStart(const std::string& scene);
 
 struct ScenarioResult {
   int exitCode = -1;

@@ -120,15 +120,18 @@ void LevelAnimator::Awake() {
   for (auto& h : kostkas) {
     KostkaScript* k = h.Get();
     if (!k || !TakesPart(*k)) continue;
-    hidden_.push_back({engine::Handle<engine::Component>(k), k->GetNode()->LocalScale()});
-    AnimatedNode(*k)->SetLocalScale(Vec3(0.0f));
+    engine::Node* node = AnimatedNode(*k);
+    hidden_.push_back({engine::Handle<engine::Component>(k), k->GetNode()->LocalScale(), engine::Handle<engine::Node>(node),
+                       node->LocalScale()});
+    node->SetLocalScale(Vec3(0.0f));
   }
 
   if (klocki.empty()) klocki = All<NadKlocekScript>(world);
   for (auto& h : klocki) {
     NadKlocekScript* g = h.Get();
     if (!g) continue;
-    hidden_.push_back({engine::Handle<engine::Component>(g), g->GetNode()->LocalScale()});
+    hidden_.push_back({engine::Handle<engine::Component>(g), g->GetNode()->LocalScale(),
+                       engine::Handle<engine::Node>(g->GetNode()), g->GetNode()->LocalScale()});
     g->GetNode()->SetLocalScale(Vec3(kHiddenGroupScale));
   }
   // Movable beams arrive later: each beam's node goes to 0.001 on every axis here.
@@ -156,9 +159,11 @@ engine::Tween LevelAnimator::FadeLight(engine::Node* lightNode, float end, float
 void LevelAnimator::AnimateLevelStart() {
   // A piece created after this animator recorded its hidden scale as its own: it gets back the
   // scale it was authored with (for pieces created first this writes what they already hold).
+  // A cube that turned out to move with a parent cube is shown again at once: its parent grows.
   for (const HiddenPiece& p : hidden_) {
     if (auto* k = dynamic_cast<KostkaScript*>(p.piece.Get())) {
       k->originalScale = p.authored;
+      if (!TakesPart(*k) && p.hiddenNode) p.hiddenNode->SetLocalScale(p.hiddenNodeAuthored);
     } else if (auto* g = dynamic_cast<NadKlocekScript*>(p.piece.Get())) {
       g->originalScale = p.authored;
     }

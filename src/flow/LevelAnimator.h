@@ -129,12 +129,14 @@ class LevelAnimator : public engine::Component {
   // Switches every collider layout's node on or off.
   void SetCollidersActive(bool active);
 
-  // The authored scale of each piece hidden when created, so a piece created after the animator
-  // (which would have recorded the hidden scale as its own) still grows to the scale it was
-  // authored with.
+  // Each piece hidden when created, with the scales it was authored with. Pieces created after
+  // the animator would record the hidden scale as their own, and a cube learns only when created
+  // that it belongs to a family head or hangs on another cube; the start sequence sets both right.
   struct HiddenPiece {
     engine::Handle<engine::Component> piece;
-    engine::Vec3 authored{1, 1, 1};
+    engine::Vec3 authored{1, 1, 1};  // the piece's own node
+    engine::Handle<engine::Node> hiddenNode;
+    engine::Vec3 hiddenNodeAuthored{1, 1, 1};
   };
   std::vector<HiddenPiece> hidden_;
 };

@@ -153,11 +153,12 @@ TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
   }
 }
 
-// A level without blocks is solved by its first completion test: in the one slice level that is
-// allowed to finish, the first turn solves it, and the next level opens half a second later. After
-// the last level of the list comes the level-select entry, so the game goes back to "1a".
+// The finish of the last level of the list stores the progress, and the next level opens when
+// the finish's lights are out. After the last level comes the level-select entry, so the game goes
+// back to "1a". (slice_late is marked solved, so that it stays playable when it starts; X plays its
+// finish, which a solving move would play the same way.)
 TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
-  const ScenarioResult r = RunEvents("slice_late", json::array({TurnRight()}), 3.0);
+  const ScenarioResult r = RunEvents("slice_late", json::array({TurnRight(), {{"at", 1.0}, {"key", "X"}}}), 4.0);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.dump.ActiveScene(), "1a");
   EXPECT_EQ(r.dump.Pref("level_progress"), 12) << "build index 13 - 1";
@@ -202,7 +203,7 @@ TEST(LevelScenario, RotatorButtonTurnsItsNodeOnceForTwoQuickPresses) {
     EXPECT_NEAR(p.z, c.cube.z, 1e-3f);
     EXPECT_EQ(StaleFacings(d), std::vector<std::string>{});
     // The button is pressed through its own collider, not as a side: no cube cue plays.
-    EXPECT_TRUE(d.Cues().empty());
+    EXPECT_TRUE(d.PlayCues().empty());
   }
 }
 
@@ -224,7 +225,7 @@ TEST(LevelScenario, CubeWithRotationDisabledIgnoresDragsItsNeighbourTurns) {
     const engine::Quat expected = c.turns ? QuarterTurn("Y_RIGHT") : engine::QuatIdentity();
     EXPECT_LT(AngleBetween(Dump::Rotation(*rotator), expected), 0.5f);
     std::vector<std::string> cues;
-    for (const CueCall& cue : d.Cues()) cues.push_back(cue.cue);
+    for (const CueCall& cue : d.PlayCues()) cues.push_back(cue.cue);
     if (c.turns) {
       EXPECT_EQ(cues, (std::vector<std::string>{"CLICK", "ROTATE", "ROTATE_1"}));
     } else {

@@ -3,6 +3,7 @@
 
 #include "engine/Node.h"
 #include "engine/Nrbf.h"
+#include "engine/Scene.h"
 #include "engine/World.h"
 #include "engine/render/Light.h"
 #include "presentation/DirectionalLightMain.h"
@@ -311,28 +312,44 @@ LightsData::LoadResult LightsData::Load(EColorSet set, const std::filesystem::pa
 
 namespace {
 
-struct ThreeLights {
-  engine::Light* main = nullptr;
-  engine::Light* extra = nullptr;
-  engine::Light* point = nullptr;
-};
+template <class Marker>
+engine::Light* LightOf(Marker* marker) {
+  return marker ? marker->template GetComponent<engine::Light>() : nullptr;
+}
 
-bool FindLights(engine::World& world, ThreeLights& out, std::string& error) {
-  auto lightOf = [](engine::Component* marker) { return marker ? marker->GetComponent<engine::Light>() : nullptr; };
-  out.main = lightOf(world.FindObjectOfType<DirectionalLightMain>(true));
-  out.extra = lightOf(world.FindObjectOfType<ExtraLightInner>(true));
-  out.point = lightOf(world.FindObjectOfType<MovingPointLightScript>(true));
-  if (!out.main) error = "no main light (DirectionalLightMain with a Light)";
-  else if (!out.extra) error = "no extra light (ExtraLightInner with a Light)";
-  else if (!out.point) error = "no moving point light (MovingPointLightScript with a Light)";
-  return error.empty();
+bool Complete(const LightsData::Lights& l, std::string& error) {
+  if (!l.main) {
+    error = "no main light (DirectionalLightMain with a Light)";
+  } else if (!l.extra) {
+    error = "no extra light (ExtraLightInner with a Light)";
+  } else if (!l.point) {
+    error = "no moving point light (MovingPointLightScript with a Light)";
+  } else {
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool LightsData::Capture(engine::World& world, EColorSet set, LightsData& out, std::string& error) {
-  ThreeLights l;
-  if (!FindLights(world, l, error)) return false;
+bool LightsData::FindLights(engine::World& world, Lights& out, std::string& error) {
+  out.main = LightOf(world.FindObjectOfType<DirectionalLightMain>(true));
+  out.extra = LightOf(world.FindObjectOfType<ExtraLightInner>(true));
+  out.point = LightOf(world.FindObjectOfType<MovingPointLightScript>(true));
+  return Complete(out, error);
+}
+
+bool LightsData::FindLightsIn(const engine::Scene& scene, Lights& out, std::string& error) {
+  out = {};
+  for (const auto& root : scene.Roots()) {
+    if (!out.main) out.main = LightOf(root->GetComponentInChildren<DirectionalLightMain>(true));
+    if (!out.extra) out.extra = LightOf(root->GetComponentInChildren<ExtraLightInner>(true));
+    if (!out.point) out.point = LightOf(root->GetComponentInChildren<MovingPointLightScript>(true));
+  }
+  return Complete(out, error);
+}
+
+LightsData LightsData::Capture(const Lights& l, EColorSet set) {
   LightsData d;
   d.colorSet = set;
   auto color = [](const engine::Light& light) {
@@ -354,11 +371,23 @@ bool LightsData::Capture(engine::World& world, EColorSet set, LightsData& out, s
   d.movingPointLightIntensity = l.point->intensity;
   d.movingPointLightMainColor = color(*l.point);
   d.movingPointLightRange = l.point->range;
-  out = std::move(d);
+  return d;
+}
+
+bool LightsData::Capture(engine::World& world, EColorSet set, LightsData& out, std::string& error) {
+  Lights l;
+  if (!FindLights(world, l, error)) return false;
+  out = Capture(l, set);
   return true;
 }
 
 bool LightsData::Apply(engine::World& world, const LightsData& data, std::string& error) {
+  Lights l;
+  if (!FindLights(world, l, error)) return false;
+  return Apply(l, data, error);
+}
+
+bool LightsData::Apply(const Lights& l, const LightsData& data, std::string& error) {
   if (const char* member = NullMember(data)) {
     error = std::string("member ") + member + " is null";
     return false;
@@ -367,8 +396,7 @@ bool LightsData::Apply(engine::World& world, const LightsData& data, std::string
     error = std::move(bad);
     return false;
   }
-  ThreeLights l;
-  if (!FindLights(world, l, error)) return false;
+  if (!Complete(l, error)) return false;
   // Rotations are stored as read; a rounding error in a file must not skew the light.
   auto unit = [](const QuaternionSerializer& q) { return engine::Normalized(q.QTR()); };
   l.main->color = data.directionalLightMainColor->CLR();

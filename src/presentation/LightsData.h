@@ -25,8 +25,10 @@
 #include <vector>
 
 namespace engine {
+class Light;
+class Scene;
 class World;
-}
+}  // namespace engine
 
 class LightsData {
  public:
@@ -92,12 +94,25 @@ class LightsData {
   // Reads the preset of `set` below `dataFolder`. A missing file gives neither data nor error.
   static LoadResult Load(EColorSet set, const std::filesystem::path& dataFolder);
 
-  // The three marked lights of the loaded scenes: main light, extra light and moving point light
-  // in a record of `set`. False with `error` naming what is missing.
+  // The Lights on the nodes of the three markers (DirectionalLightMain, ExtraLightInner,
+  // MovingPointLightScript).
+  struct Lights {
+    engine::Light* main = nullptr;
+    engine::Light* extra = nullptr;
+    engine::Light* point = nullptr;
+  };
+  // The first of each among the loaded scenes / below the roots of `scene` (inactive nodes too).
+  // False with `error` naming the light that is missing.
+  static bool FindLights(engine::World& world, Lights& out, std::string& error);
+  static bool FindLightsIn(const engine::Scene& scene, Lights& out, std::string& error);
+
+  // The three lights in a record of `set`.
+  static LightsData Capture(const Lights& lights, EColorSet set);
   static bool Capture(engine::World& world, EColorSet set, LightsData& out, std::string& error);
   // Puts a preset onto the three lights: colour, intensity and world rotation of the main and the
   // extra light; intensity, colour and range of the point light. Refused (nothing changed) when a
-  // light is missing or the record has a null member.
+  // light is missing, or the record has a null member, a non-finite value or a zero rotation.
+  static bool Apply(const Lights& lights, const LightsData& data, std::string& error);
   static bool Apply(engine::World& world, const LightsData& data, std::string& error);
 };
 

@@ -174,7 +174,12 @@ bool HasLevelStart(const std::string& scene) {
     for (const json& n : nodes) {
       if (!n.is_object()) continue;
       if (n.contains("components") && n["components"].is_array()) {
-        for (const json& c : n["components"]) found = found || (c.is_object() && c.value("type", "") == "LevelAnimator");
+        for (const json& c : n["components"]) {
+          // The logo scene's animator plays only a finish.
+          const bool logo = c.is_object() && c.contains("fields") && c["fields"].is_object() &&
+                            c["fields"].value("isLogoScene", false);
+          found = found || (c.is_object() && c.value("type", "") == "LevelAnimator" && !logo);
+        }
       }
       if (n.contains("children")) self(n["children"], self);
     }

@@ -63,8 +63,8 @@ TEST(LevelScenario, UnbootedLevelHandsOverToTheLogoScene) {
   EXPECT_EQ(world.ActiveScene()->BuildIndex(), 0);
   EXPECT_EQ(world.ActiveScene()->Name(), "logo");
   EXPECT_EQ(world.Service<engine::StoreService>().Prefs().GetInt(PrefsConfig::LAST_LEVEL, -1), index);
-  // Nothing plays on until the boot flow takes over.
-  EXPECT_EQ(world.GetTime().timeScale, 0.0f);
+  // The hand-over stopped time; the logo scene's first frame sets it going again.
+  EXPECT_EQ(world.GetTime().timeScale, 1.0f);
 }
 
 // Arrows are hints of the early levels: up to build index 12 a pressed side grows its arrows; from

@@ -110,7 +110,7 @@ TEST(LightingPresetsTool, ShippedPresetsAreTheLightsOfTheLevelsOfTheirColourSet)
   int levels = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(QT_CONTENT_DIR) / "scenes")) {
     const std::string text = Read(entry.path());
-    if (text.find("\"LevelAnimator\"") == std::string::npos) continue;
+    if (text.find("\"GameManagerScript\"") == std::string::npos) continue;  // levels only
     SCOPED_TRACE(entry.path().filename().string());
     ++levels;
     const fs::path copy = t.path() / "scenes" / entry.path().filename();

@@ -13,6 +13,7 @@
 #include "input/TouchManager.h"
 #include "presentation/DirectionalLightMain.h"
 #include "presentation/MovingPointLightScript.h"
+#include "scenario/Scenario.h"
 #include "support/CubeFixture.h"
 #include "support/LevelWorld.h"
 
@@ -278,6 +279,27 @@ TEST(LevelAnimatorTest, SwayStartsOnlyWhenAllowedAndAnOriginLightStaysStill) {
       world.Step(1.0f / 30.0f);
       EXPECT_EQ(n->Position(), stopped) << "KillTween stops the sway";
     }
+  }
+}
+
+TEST(LevelAnimatorTest, TouchesDuringTheStartAreIgnored) {
+  // 1a's start: lights 0.7 s, its cube grows for 0.4 s; a tap on a side clicks only afterwards.
+  struct Case {
+    double at;
+    bool clicks;
+  };
+  for (const Case& c : {Case{0.5, false}, Case{1.0, false}, Case{1.3, true}}) {
+    SCOPED_TRACE(c.at);
+    scenario::ScenarioOptions o;
+    o.scene = "1a";
+    o.afterLevelStart = false;
+    o.events = nlohmann::json::array({{{"at", c.at}, {"tap", {{"node", "Level/Kostka/Rotator/SideLeft"}}}}});
+    o.seconds = 1.6;
+    const scenario::ScenarioResult r = scenario::RunScenario(o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int clicks = 0;
+    for (const scenario::CueCall& cue : r.dump.Cues()) clicks += cue.cue == "CLICK";
+    EXPECT_EQ(clicks, c.clicks ? 1 : 0);
   }
 }
 

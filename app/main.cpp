@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   platform::InstallStopSignalHandlers();
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool headless = platform::ModeOf(args) == platform::Mode::Headless;
-  const std::filesystem::path content = platform::FindContentRoot(argc > 0 ? argv[0] : nullptr, QT_CONTENT_DIR);
+  const std::filesystem::path content =
+      platform::FindContentRoot(platform::ExecutableDir(argc > 0 ? argv[0] : nullptr), QT_INSTALLED_CONTENT);
 
   if (headless) {
     headless::RunOptions options;

@@ -126,7 +126,7 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
     result.err = "cannot make a temporary folder";
     return result;
   }
-  const double shift = options.afterLevelStart && HasLevelStart(options.scene) ? kLevelStartSeconds : 0.0;
+  const double shift = options.afterLevelStart ? LevelStartShift(options.scene) : 0.0;
   headless::RunOptions run;
   run.scene = options.scene;
   run.seconds = options.seconds + shift;
@@ -158,7 +158,22 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
   result.out = out.str();
   result.err = err.str();
   std::ifstream dump(run.dumpFile);
-  if (dump) result.dump = Dump(json::parse(dump, nullptr, false));
+  if (dump) {
+    json d = json::parse(dump, nullptr, false);
+    if (shift > 0.0 && d.is_object()) {
+      // The dump counts from the same moment as the script: frames and times before it are negative.
+      const long long frames = std::llround(shift / kStep);
+      auto back = [&](json& o) {
+        if (o.contains("frame") && o["frame"].is_number_integer()) o["frame"] = o["frame"].get<long long>() - frames;
+        if (o.contains("time") && o["time"].is_number()) o["time"] = o["time"].get<double>() - shift;
+      };
+      back(d);
+      if (d.contains("audio") && d["audio"].is_array()) {
+        for (json& call : d["audio"]) back(call);
+      }
+    }
+    result.dump = Dump(std::move(d));
+  }
   return result;
 }
 
@@ -186,6 +201,16 @@ bool HasLevelStart(const std::string& scene) {
   };
   if (doc.is_object() && doc.contains("nodes")) walk(doc["nodes"], walk);
   return found;
+}
+
+double LevelStartShift(const std::string& scene) {
+  if (!HasLevelStart(scene)) return 0.0;
+  // A long start (many pieces) is measured: the level played in process until it is playable.
+  LevelRun run;
+  std::string error;
+  int frames = static_cast<int>(std::llround(kLevelStartSeconds / kStep));
+  if (run.Start(scene, error)) frames = std::max(frames, run.StepUntilPlayable(100000));
+  return frames * kStep;
 }
 
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds) {

@@ -37,6 +37,13 @@ constexpr double kSmallScale = 0.8;
 // Staging pages: a hidden page stands 20 along each axis from its shown place, the origin.
 constexpr int kMaxPages = 16;
 constexpr double kHiddenPageOffset = 20;
+// A pillar mark on a side is drawn at this size of its prefab.
+constexpr double kPillarMarkScale = 1.2;
+// The cap a pillar block shows on its face: its radius and how far it stands out.
+constexpr double kPillarCapRadius = 0.3;
+constexpr double kPillarCapOut = 0.2;
+// An edge piece: a bar along its block's border, this thick.
+constexpr double kEdgeThickness = 0.14;
 // The camera of every level looks along the same direction; these are its offset from the point it
 // looks at and the background's, as in the shipped levels.
 constexpr std::array<double, 3> kCameraOffset{-25.274788, 17.954671, -25.274788};
@@ -105,6 +112,18 @@ struct Cube {
   int firstMarkLine = 0;
 };
 
+// A sign on a block's corner: the corner of its cube it comes to rest on.
+struct BlockSign {
+  std::string type;  // SPHERE, CUBE or TRIANGLE
+  std::array<int, 3> corner{};
+};
+
+// A pair connector or an edge piece on a block's border: the neighbouring face it points to.
+struct BlockBorderMark {
+  std::string type;  // a connector's EPairType; empty for an edge piece
+  int face = 0;
+};
+
 struct Block {
   int line = 0;
   std::array<int, 3> cell{};
@@ -112,6 +131,9 @@ struct Block {
   int face = 0;
   std::string shape;
   std::string pillar;  // EPillarType name, or empty
+  std::vector<BlockSign> signs;
+  std::vector<BlockBorderMark> connectors;
+  std::vector<BlockBorderMark> edges;
 };
 
 struct Group {
@@ -210,6 +232,12 @@ void Count(int line, const std::vector<std::string>& t, std::size_t least, std::
   if (t.size() < least || t.size() > most) Refuse(line, std::string("expected \"") + usage + "\"");
 }
 
+Layout LayoutOf(const std::string& shape);
+bool Disjoint(const Layout& a, const Layout& b);
+
+// Two blocks' shapes, each shown in its "_in" form, cover no cell in common.
+bool CellsApart(const std::string& a, const std::string& b) { return Disjoint(LayoutOf(InForm(a)), LayoutOf(InForm(b))); }
+
 class Reader {
  public:
   explicit Reader(Level& level) : level_(level) {}
@@ -232,6 +260,9 @@ class Reader {
     if (key == "connector") return ConnectorLine(n, t);
     if (key == "group") return GroupLine(n, t);
     if (key == "block") return BlockLine(n, t);
+    if (key == "block-sign") return BlockSignLine(n, t);
+    if (key == "block-connector") return BlockConnectorLine(n, t);
+    if (key == "block-edge") return BlockEdgeLine(n, t);
     Refuse(n, "unknown key " + Quoted(key));
   }
 
@@ -354,12 +385,24 @@ class Reader {
   }
 
   void PillarLine(int n, const std::vector<std::string>& t) {
-    Count(n, t, 3, 3, "pillar CUBE TYPE");
+    Count(n, t, 3, 4, "pillar CUBE TYPE [FACE]");
     Cube& c = MarkedCube(n, t[1]);
     std::string type = EnumWord(n, t[2], "pillar", {"LEFT", "RIGHT", "FRONT"});
     json node = json::object();
     node["name"] = "Pillar_" + type;
-    node["components"] = json::array({json{{"type", "PillarScript"}, {"fields", json{{"pillarType", type}}}}});
+    for (const json& m : c.marks)
+      if (m.value("name", "") == node["name"]) Refuse(n, "cube " + Quoted(c.name) + " already has a " + t[2] + " pillar");
+    if (t.size() == 4) {
+      // The pillar mark stands out of that side's centre, its column along the side's outward axis.
+      const Face& f = kFaces[FaceIndex(n, t[3])];
+      node["prefab"] = "PillarMark";
+      node["position"] = Vec(f.normal * static_cast<float>(kSideOffset));
+      node["rotation"] = Vec(f.connectorEuler);
+      node["scale"] = Num(kPillarMarkScale);
+      node["overrides"] = json{{":PillarScript.pillarType", type}};
+    } else {
+      node["components"] = json::array({json{{"type", "PillarScript"}, {"fields", json{{"pillarType", type}}}}});
+    }
     c.marks.push_back(std::move(node));
   }
 
@@ -434,12 +477,70 @@ class Reader {
     for (std::size_t i = 0; i < level_.cubes.size(); ++i)
       if (level_.cubes[i].cell == b.cell) b.cube = static_cast<int>(i);
     if (b.cube < 0) Refuse(n, "no cube stands on cell " + t[1] + " " + t[2] + " " + t[3]);
-    for (const Group& g : level_.groups)
-      for (const Block& other : g.blocks)
-        if (other.cube == b.cube && other.face == b.face)
+    // Blocks of different groups may share a side when their cells do not meet; one group puts
+    // one block on a side.
+    for (std::size_t gi = 0; gi < level_.groups.size(); ++gi)
+      for (const Block& other : level_.groups[gi].blocks) {
+        if (other.cube != b.cube || other.face != b.face) continue;
+        if (gi + 1 == level_.groups.size())
           Refuse(n, "a block is already shaped for side " + t[4] + " of cube " + Quoted(level_.cubes[b.cube].name) +
                         " (line " + std::to_string(other.line) + ")");
+        if (!CellsApart(other.shape, b.shape))
+          Refuse(n, "the block's cells meet those of the block for the same side at line " + std::to_string(other.line));
+      }
     level_.groups.back().blocks.push_back(std::move(b));
+  }
+
+  Block& LastBlock(int n, const std::string& key) {
+    if (level_.groups.empty() || level_.groups.back().blocks.empty())
+      Refuse(n, "\"" + key + "\" marks the block before it: \"block X Y Z FACE SHAPE\" comes first");
+    return level_.groups.back().blocks.back();
+  }
+
+  void BlockSignLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 5, 5, "block-sign TYPE X Y Z");
+    Block& b = LastBlock(n, t[0]);
+    BlockSign s;
+    s.type = EnumWord(n, t[1], "sign", {"SPHERE", "CUBE", "TRIANGLE"});
+    for (int i = 0; i < 3; ++i) {
+      s.corner[i] = Integer(n, t[2 + i]);
+      if (s.corner[i] != -1 && s.corner[i] != 1) Refuse(n, "a corner is given as -1 or 1 along each axis, got " + t[2 + i]);
+    }
+    const engine::Vec3 normal = kFaces[b.face].normal;
+    if (normal.x * s.corner[0] + normal.y * s.corner[1] + normal.z * s.corner[2] < 0.5f)
+      Refuse(n, "corner " + t[2] + " " + t[3] + " " + t[4] + " is not on side " + kFaces[b.face].word + ", where the block rests");
+    for (const BlockSign& other : b.signs)
+      if (other.corner == s.corner) Refuse(n, "that corner of the block already has a sign");
+    b.signs.push_back(s);
+  }
+
+  // FACE of a mark on a block's border: a side next to the block's own, across the border it marks.
+  int BorderFace(int n, const Block& b, const std::string& word) {
+    const int face = FaceIndex(n, word);
+    if (std::fabs(engine::Dot(kFaces[face].normal, kFaces[b.face].normal)) > 0.5f)
+      Refuse(n, "a border of a block on side " + std::string(kFaces[b.face].word) + " faces a side next to it, not " + word);
+    return face;
+  }
+
+  void BlockConnectorLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 3, 3, "block-connector TYPE FACE");
+    Block& b = LastBlock(n, t[0]);
+    BlockBorderMark m;
+    m.type = EnumWord(n, t[1], "connector", {"SPHERE", "CUBE", "TRIANGLE", "PLUS"});
+    m.face = BorderFace(n, b, t[2]);
+    for (const BlockBorderMark& other : b.connectors)
+      if (other.face == m.face) Refuse(n, "that border of the block already has a connector");
+    b.connectors.push_back(m);
+  }
+
+  void BlockEdgeLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 2, 2, "block-edge FACE");
+    Block& b = LastBlock(n, t[0]);
+    BlockBorderMark m;
+    m.face = BorderFace(n, b, t[1]);
+    for (const BlockBorderMark& other : b.edges)
+      if (other.face == m.face) Refuse(n, "that border of the block already has an edge piece");
+    b.edges.push_back(m);
   }
 
   Level& level_;
@@ -581,6 +682,66 @@ json CubeNode(const Level& level, const Cube& c) {
   return node;
 }
 
+// The signs, pair connectors and edge pieces of a block, placed in the block's own frame so that
+// they come to rest where the description puts them once the block rests on its side:
+//   Sign_<corner>        a CornerSign prefab on the cube corner, 0.125 out like the block, its ray
+//                        (local x) along the side's outward axis through the cube's sign there;
+//                        its corner never collides with a cube's sign
+//   Connector_<side>     a PairConnector prefab on the middle of the border towards that side, its
+//                        plate facing out across the border (local y), as a cube side's connector
+//   Edge_<side>          KostkaEdgeScript, BoxCollider and a bar mesh along the border towards that
+//                        side; its seam ray (local x) runs across the cube's edge to where a block
+//                        on that side would put its own edge piece
+std::vector<json> BlockMarks(const Level& level, const Block& b) {
+  const Face& f = kFaces[b.face];
+  const engine::Vec3 cube = CubeWorld(level.cubes[b.cube]);
+  const engine::Vec3 rest = cube + f.normal * static_cast<float>(kSideOffset + kStandOff);
+  const engine::Quat blockRot = engine::Mul(engine::Euler(f.euler), engine::Euler(0, -90, 0));
+  const engine::Quat toBlock = engine::Inverse(blockRot);
+  auto place = [&](json& node, engine::Vec3 world, engine::Quat rotation) {
+    node["position"] = Vec(engine::Rotate(toBlock, world - rest));
+    node["quaternion"] = QuatJson(engine::Normalized(engine::Mul(toBlock, rotation)));
+  };
+  std::vector<json> marks;
+  for (const BlockSign& s : b.signs) {
+    json node = json::object();
+    node["prefab"] = s.type == "SPHERE" ? "CornerSignSphere" : s.type == "CUBE" ? "CornerSignCube" : "CornerSignTriangle";
+    node["name"] = "Sign_" + std::string(s.corner[0] < 0 ? "L" : "R") + (s.corner[1] < 0 ? "B" : "T") +
+                   (s.corner[2] < 0 ? "F" : "K");
+    const engine::Vec3 corner(static_cast<float>(s.corner[0]), static_cast<float>(s.corner[1]), static_cast<float>(s.corner[2]));
+    place(node, cube + corner * static_cast<float>(kSideOffset) + f.normal * static_cast<float>(kStandOff), engine::Euler(f.euler));
+    node["overrides"] = json{{":KostkaCornerScript.neverCollide", true}};
+    marks.push_back(std::move(node));
+  }
+  for (const BlockBorderMark& m : b.connectors) {
+    const Face& g = kFaces[m.face];
+    json node = json::object();
+    node["prefab"] = "PairConnector";
+    node["name"] = std::string("Connector_") + g.sideNode;
+    place(node, rest + g.normal * static_cast<float>(kSideOffset), engine::Euler(g.connectorEuler));
+    node["overrides"] = json{{":PairConnectorScript.pairType", m.type}};
+    marks.push_back(std::move(node));
+  }
+  for (const BlockBorderMark& m : b.edges) {
+    const Face& g = kFaces[m.face];
+    const engine::Vec3 across = engine::Normalize(g.normal - f.normal);
+    const engine::Vec3 along = engine::Cross(f.normal, g.normal);
+    // The turn whose x axis runs across the edge and whose z axis runs along it.
+    engine::Quat rotation = engine::LookRotation(along, engine::Cross(along, across));
+    if (engine::Dot(engine::Rotate(rotation, {1, 0, 0}), across) < 0.5f)
+      rotation = engine::LookRotation(along, engine::Cross(across, along));
+    json node = json::object();
+    node["name"] = std::string("Edge_") + g.sideNode;
+    place(node, rest + g.normal * static_cast<float>(kSideOffset), rotation);
+    node["scale"] = Vec(kEdgeThickness, kEdgeThickness, 2 * kSideOffset - kEdgeThickness);
+    node["components"] = json::array({Component("KostkaEdgeScript"), Component("BoxCollider"),
+                                      Component("MeshFilter", json{{"mesh", "Models/simple_cube"}}),
+                                      Component("MeshRenderer", json{{"materials", json::array({"Level/Block"})}})});
+    marks.push_back(std::move(node));
+  }
+  return marks;
+}
+
 // The block groups. Every block group component and field is named here and nowhere else, so that
 // this is the one place to adjust when the block components land.
 //
@@ -641,7 +802,21 @@ json GroupNode(const Level& level, const Group& g) {
     click["name"] = "Click";
     click["tag"] = "KlocekClick";
     click["components"] = json::array({Component("BoxCollider", json{{"size", Vec(3, 3, 0.3)}}), Component("KlocekClickScript")});
-    block["children"] = json::array({shape, click});
+    json blockChildren = json::array({shape, click});
+    if (!b.pillar.empty()) {
+      // A pillar block shows the pillar's cap on its face, where the pillar mark comes through
+      // once it rests.
+      json cap = json::object();
+      cap["name"] = "PillarCap";
+      cap["position"] = Vec(0, 0, -kPillarCapOut);
+      cap["rotation"] = Vec(90, 0, 0);
+      cap["scale"] = Vec(kPillarCapRadius * 2, kPillarCapOut, kPillarCapRadius * 2);
+      cap["components"] = json::array({Component("MeshFilter", json{{"mesh", "Cylinder"}}),
+                                       Component("MeshRenderer", json{{"materials", json::array({"Level/Pillar"})}})});
+      blockChildren.push_back(std::move(cap));
+    }
+    for (json& mark : BlockMarks(level, b)) blockChildren.push_back(std::move(mark));
+    block["children"] = std::move(blockChildren);
     children.push_back(std::move(block));
   }
   group["children"] = std::move(children);

@@ -8,6 +8,7 @@
 #include "flow/LayersAndTags.h"
 #include "flow/LevelAnimator.h"
 #include "input/TouchManager.h"
+#include "ui/UIScript.h"
 
 void KlocekClickScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "klocekParent", klocekParent);
@@ -33,7 +34,8 @@ void KlocekClickScript::Awake() {
 bool KlocekClickScript::IgnoresTouch() const {
   KlocekScript* b = klocekParent.Get();
   if (!b) return true;
-  // The HUD arrives later: an open menu refuses the touch here too.
+  // An open menu and a running level sequence refuse the touch.
+  if (UIScript* ui = UIScript::Get(); ui && ui->IsMenuOpened()) return true;
   if (LevelAnimator* animator = LevelAnimator::Get(); animator && animator->IsAnimatingLevel()) return true;
   TouchManager* touch = TouchManager::Get();
   if (touch && touch->IsTouchLock() && !b->isOnStaging) return true;

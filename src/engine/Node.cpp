@@ -190,7 +190,23 @@ void Node::UpdateWorld() const {
     parent_->UpdateWorld();
     worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
-    worldScale_ = parent_->worldScale_ * localScale_;
+    const Vec3& ps = parent_->worldScale_;
+    if ((ps.x == ps.y && ps.y == ps.z) || localRotation_ == QuatIdentity()) {
+      worldScale_ = ps * localScale_;
+    } else {
+      // A node turned inside a parent scaled unevenly: each of its axes is stretched by the
+      // parent's scale along the direction that axis points in (exact for quarter turns, as
+      // the collider cells of a shape plate use them), not by the parent's scale on the same
+      // letter. The sign follows the node's own scale.
+      Vec3 ws;
+      for (int i = 0; i < 3; ++i) {
+        Vec3 axis(0);
+        axis[i] = 1;
+        const float len = glm::length(ps * (localRotation_ * axis)) * std::abs(localScale_[i]);
+        ws[i] = localScale_[i] < 0 ? -len : len;
+      }
+      worldScale_ = ws;
+    }
   } else {
     worldPosition_ = localPosition_;
     worldRotation_ = localRotation_;

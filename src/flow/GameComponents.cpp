@@ -4,6 +4,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/EngineComponents.h"
 #include "presentation/ShapeMeshes.h"
+#include "ui/HudComponents.h"
 #include "audio/ChordUtil.h"
 #include "blocks/FingerSnapTargetScript.h"
 #include "blocks/KlocekClickScript.h"
@@ -157,5 +158,6 @@ void RegisterGameComponents() {
   registry.Register<KlocekEmptyLastLevel>();
   registry.Register<GenerationIndicator>();
   registry.Register<MiniCubeOnBoxContainer>();
+  RegisterHudComponents();
   // Game components are added here as they are built.
 }

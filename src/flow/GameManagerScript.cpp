@@ -31,6 +31,7 @@
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
 #include "presentation/MovingPointLightScript.h"
+#include "ui/UIScript.h"
 
 #include <cctype>
 #include <string>
@@ -188,7 +189,7 @@ void GameManagerScript::Start() {
     for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
     for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
   }
-  // The HUD arrives later: its staging switch button is hidden here.
+  if (UIScript* ui = UIScript::Get()) ui->HideStagingSwitchButton();
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {
@@ -205,8 +206,15 @@ void GameManagerScript::Start() {
     if (!r->GetNode()->CompareTag(LayersAndTags::Tag::BG)) r->receiveShadows = false;
   }
 
-  // The HUD arrives later: an open menu is closed here (re-arming the level selection),
-  // otherwise the menu button is shown.
+  // A level started from the level-selection screen begins with the menu open: it closes here.
+  if (UIScript* ui = UIScript::Get()) {
+    if (ui->IsMenuOpened()) {
+      ui->ToggleMenu();
+      // The level-select root arrives later: SetClickHandled(false) re-arms its icons here.
+    } else {
+      ui->ShowMenuButton();
+    }
+  }
 
   world.Tweens().SetSafeMode(safeTweening);
   world.Service<engine::Application>().SetTargetFrameRate(kLevelFrameRate);
@@ -287,7 +295,7 @@ void GameManagerScript::OnLevelSolved() {
   if (isLevelSolved) return;
   isLevelSolved = true;
 
-  // The HUD arrives later: its menu button fades out here.
+  if (UIScript* ui = UIScript::Get()) ui->HideMenuButtonWithFade();
   engine::LevelList& list = GetWorld()->Service<engine::LevelList>();
   const std::string next = list.NextLevelName();
   if (!next.empty()) list.SetLocked(next, false);

@@ -21,6 +21,7 @@
 #include "presentation/BeamHolder.h"
 #include "presentation/DirectionalLightMain.h"
 #include "presentation/MovingPointLightScript.h"
+#include "ui/UIScript.h"
 
 using engine::Vec3;
 
@@ -252,7 +253,7 @@ void LevelAnimator::OnAnimateInComplete() {
   for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
   SetCollidersActive(false);
   if (GameManagerScript* gm = GameManagerScript::Get()) gm->UpdatePairConnections(GetNode());
-  // The HUD arrives later: its staging switch button animates in here.
+  if (UIScript* ui = UIScript::Get()) ui->AnimateStagingSwitchButtonIn();
 }
 
 // --- finish ---

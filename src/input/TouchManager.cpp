@@ -14,10 +14,12 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
+#include "engine/render/UiEvents.h"
 #include "engine/World.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LevelAnimator.h"
 #include "flow/LayersAndTags.h"
+#include "ui/UIScript.h"
 
 #include <glm/geometric.hpp>
 
@@ -78,11 +80,14 @@ float TouchManager::ClickSensitivity() const {
 }
 
 bool TouchManager::IsMenuVisible() const {
-  // The HUD arrives later: its menu is never visible until then.
-  return false;
+  UIScript* ui = UIScript::Get();
+  return ui && ui->isMenuVisible;
 }
 
 bool TouchManager::IsPointerOverUIObject() {
+  // A press that went down on a HUD button is the HUD's from its press to its release, also
+  // when the button closed the menu (a press on the menu button must not reach the level).
+  if (GetWorld()->Service<engine::UiEvents>().IsPressOnInterface()) return true;
   if (!IsMenuVisible()) return false;
   return GetWorld()->Service<engine::Input>().IsPointerOverUi();
 }
@@ -107,8 +112,7 @@ void TouchManager::Update() {
   // neither shown nor in its after-close cooldown.
   if (revert && gm && !revert->IsVisible() && !revert->IsAfterCloseCooldown() &&
       !gm->GetSelectedKloceksOnKostka().empty()) {
-    // The block logic arrives later: DeselectSelectedKlocekOnKostkasEmergency() of the level
-    // controller lowers them here.
+    gm->DeselectSelectedKlocekOnKostkasEmergency();
   }
 
   // 2. A press on a block waiting in the staging area gets through the gate below.
@@ -122,9 +126,13 @@ void TouchManager::Update() {
   if (blocked && !isDraggingKlocek && !stagingPress) return;
 
   // 4. Escape (the back button): with the menu open the application goes to the background;
-  // otherwise the HUD's menu opens (the HUD arrives later).
+  // otherwise the HUD's menu opens.
   if (input.GetKeyDown(engine::Key::Escape)) {
-    if (IsMenuVisible()) world.Service<engine::Application>().SendToBackground();
+    if (IsMenuVisible()) {
+      world.Service<engine::Application>().SendToBackground();
+    } else if (UIScript* ui = UIScript::Get()) {
+      ui->ToggleMenu();
+    }
   }
 
   // 5. X finishes the level at once.

@@ -9,6 +9,7 @@
 #include "engine/Physics.h"
 #include "engine/SceneLoader.h"
 #include "engine/StoreService.h"
+#include "engine/render/UiEvents.h"
 #include "engine/render/UiRaycast.h"
 #include "flow/BootstrapScript.h"
 #include "flow/GameComponents.h"
@@ -18,6 +19,11 @@
 #include <mutex>
 
 namespace platform {
+
+namespace {
+// The HUD a booted game carries from the boot scene.
+constexpr const char* kHudPrefab = "HUD";
+}  // namespace
 
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
   static std::once_flag registered;
@@ -44,7 +50,10 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (!w->Service<engine::PhysicsWorld>().Raycast(cam->ScreenPointToRay(p), hit)) return nullptr;
     return hit.node;
   };
-  world_.onPointerEvents = [](engine::World& world) { engine::DispatchPointerEvents(world); };
+  world_.onPointerEvents = [](engine::World& world) {
+    world.Service<engine::UiEvents>().Dispatch();
+    engine::DispatchPointerEvents(world);
+  };
 }
 
 void GameHost::SetScreenSize(int width, int height) {
@@ -95,7 +104,13 @@ bool GameHost::CheckSceneArgument(const std::string& scene, std::string& error) 
 bool GameHost::Start(const std::string& scene, std::string& error) {
   if (scene.empty()) return world_.LoadSceneNow(0, false, &error);
   if (!CheckSceneArgument(scene, error)) return false;
-  // As a booted game: the boot component lives on a node that survives scene changes.
+  // As a booted game: the boot scene's HUD (when the content has one) and the boot component
+  // live on nodes that survive scene changes.
+  if (std::error_code ec; std::filesystem::exists(config_.contentRoot / "prefabs" / (std::string(kHudPrefab) + ".json"), ec)) {
+    const engine::Node* hud = engine::SceneLoader(config_.contentRoot).LoadPrefab(world_, kHudPrefab, error);
+    if (!hud) return false;
+    world_.DontDestroyOnLoad(world_.Instantiate(*hud));
+  }
   engine::Node* boot = world_.CreateNode("Bootstrap");
   boot->AddComponent<BootstrapScript>();
   world_.DontDestroyOnLoad(boot);
@@ -113,18 +128,27 @@ bool GameHost::NodeViewportPoint(const std::string& path, engine::Vec2& out) con
   return true;
 }
 
-std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn) {
+std::filesystem::path ExecutableDir(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The kernel's link names the running file itself, whatever the working folder or PATH.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) {
+    if (!argv0 || !*argv0) return {};
+    exe = fs::weakly_canonical(fs::absolute(argv0, ec), ec);
+  }
+  return exe.parent_path();
+}
+
+std::filesystem::path FindContentRoot(const std::filesystem::path& exeDir, const std::filesystem::path& installed) {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("QUARTERTURN_CONTENT_DIR"); env && *env) return env;
+  if (exeDir.empty()) return {};
+  const fs::path beside = exeDir / "content";
+  const fs::path underPrefix = (exeDir / installed).lexically_normal();
   std::error_code ec;
-  if (argv0) {
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content",
-                                      exe.parent_path().parent_path() / "share/quarterturn/content"}) {
-      if (fs::exists(candidate / "build.json", ec)) return candidate;
-    }
-  }
-  return builtIn;
+  if (fs::exists(beside / "build.json", ec)) return beside;
+  return underPrefix;
 }
 
 }  // namespace platform

@@ -57,8 +57,16 @@ class GameHost {
   engine::World world_;
 };
 
-// The content folder: $QUARTERTURN_CONTENT_DIR when set, else next to the executable
-// (../content, ../share/quarterturn/content), else the source tree's content folder.
-std::filesystem::path FindContentRoot(const char* argv0, const std::filesystem::path& builtIn);
+// The folder holding the running executable (from /proc/self/exe, else `argv0` made absolute);
+// empty when neither tells.
+std::filesystem::path ExecutableDir(const char* argv0);
+
+// The content folder (build.json, levels.json, scenes/ ...): $QUARTERTURN_CONTENT_DIR when set;
+// else `exeDir`/content when it holds a build.json (the build tree links the source content
+// there; an unpacked folder may carry it); else `exeDir`/`installed`, the installed layout
+// (`installed` is relative to the executable's folder, e.g. "../share/quarterturn/content"),
+// returned even when missing so that the load error names where the game looked. Never the
+// working folder.
+std::filesystem::path FindContentRoot(const std::filesystem::path& exeDir, const std::filesystem::path& installed);
 
 }  // namespace platform

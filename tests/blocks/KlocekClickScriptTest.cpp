@@ -13,6 +13,7 @@
 #include "input/TouchManager.h"
 #include "support/BlockFixture.h"
 #include "support/TouchScene.h"
+#include "ui/UIScript.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,21 @@ TEST(KlocekClickDispatch, ABlockStandingOnASideIsNeverThePressCandidate) {
     s.Press(s.ScreenOf(g.blocks[0].clickNode->Position()));
     EXPECT_FALSE(s.touch->clickedSide);
     EXPECT_FALSE(s.touch->isDraggingKlocek);
+  }
+}
+
+TEST(KlocekClickRelay, AnOpenHudMenuRefusesPressesOnBlocks) {
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "menu open" : "menu closed");
+    BlockScene s;
+    GroupSpec spec;
+    spec.position = s.Staging();
+    BuiltGroup g = s.AddGroup(spec);
+    s.Finish();
+    s.world.CreateNode("HUD")->AddComponent<UIScript>()->isMenuVisible = open;
+    g.blocks[0].click->OnClickDown();
+    EXPECT_EQ(g.Block()->IsSnappingToFinger(), !open);
+    EXPECT_EQ(s.touch->isDraggingKlocek, !open);
   }
 }
 

@@ -57,6 +57,42 @@ TEST(Node, WorldPoseFollowsParentChain) {
   ExpectVec(child->LocalPosition(), {-2, 0, 0});
 }
 
+// A child turned a quarter inside an unevenly scaled parent: its lossy scale takes the parent's
+// stretch along the world direction each of its axes points in, and its box collider and the
+// points it transforms agree with where its corners really are.
+TEST(Node, LossyScaleOfATurnedChildFollowsTheParentsStretchAlongItsAxes) {
+  struct Case {
+    Vec3 parentScale;
+    Vec3 childEuler;
+    Vec3 childScale;
+    Vec3 lossy;
+  } cases[] = {
+      // The collider cell of a shape plate: turned -90 about x, so its z (depth) lies along the
+      // plate's y, which is not stretched.
+      {{3.222222f, 1, 3.222222f}, {-90, 0, 0}, {0.09f, 0.09f, 0.3f}, {0.29f, 0.29f, 0.3f}},
+      {{2, 3, 4}, {0, 90, 0}, {1, 1, 1}, {4, 3, 2}},
+      {{2, 3, 4}, {0, 0, 90}, {1, 2, -1}, {3, 4, -4}},
+      {{2, 3, 4}, {0, 0, 0}, {1, 2, 3}, {2, 6, 12}},
+      {{2, 2, 2}, {10, 20, 30}, {1, 2, 3}, {2, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    World w;
+    Node* parent = w.CreateNode("parent");
+    parent->SetLocalRotation(Euler(0, 45, 0));
+    parent->SetLocalScale(c.parentScale);
+    Node* child = w.CreateNode("child", parent);
+    child->SetLocalRotation(Euler(c.childEuler.x, c.childEuler.y, c.childEuler.z));
+    child->SetLocalScale(c.childScale);
+    ExpectVec(child->LossyScale(), c.lossy, 1e-3f);
+    // A point on the child's local x lands where the parent's own transform puts the turned,
+    // scaled offset.
+    Node* tip = w.CreateNode("tip", child);
+    tip->SetLocalPosition({1, 0, 0});
+    const Vec3 offset = child->LocalRotation() * Vec3(c.childScale.x, 0, 0);
+    ExpectVec(tip->Position(), parent->TransformPoint(offset), 1e-3f);
+  }
+}
+
 TEST(Node, SetParentKeepsOrReplacesWorldPose) {
   World w;
   Node* parent = w.CreateNode("parent");

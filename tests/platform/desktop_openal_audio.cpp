@@ -7,10 +7,12 @@
 #include "audio/AudioConfig.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,17 @@ float MaxDifference(const std::vector<float>& a, const std::vector<float>& b) {
 
 // -60 dBFS: quieter than this over a cue's length is silence to a listener.
 constexpr double kAudibleRms = 1e-3;
+
+// The first (and only) file of the music playlist in cues.json, decoded.
+desktop::WavData MusicFile() {
+  std::ifstream in(kSounds + "/cues.json");
+  const auto index = nlohmann::json::parse(in);
+  desktop::WavData wav;
+  std::string error;
+  EXPECT_TRUE(desktop::ReadWav(kSounds + "/" + index.at("music").at("files").at(0).get<std::string>(), wav, error))
+      << error;
+  return wav;
+}
 
 TEST(OpenAlAudio, EveryCueTheGamePlaysSoundsUnclippedAtFullVolume) {
   const char* played[] = {
@@ -241,8 +254,45 @@ TEST(OpenAlAudio, MusicLoopsWithoutAGap) {
   for (double t = 0.5; t < 25.9; t += 0.1) {
     ASSERT_GT(Rms(mix, Seconds(t, t + 0.1)), kAudibleRms) << "at " << t << " s";
   }
+  // One loop later the mix is the same again, sample for sample: the second time round starts
+  // right where the first ended, neither late nor early. (The first half second is left out:
+  // the resampler starts from silence there rather than from the loop's end.)
+  const double loop = MusicFile().Seconds();
+  ASSERT_LT(loop + 1.5, 26.0);
+  const std::size_t shift = std::size_t(std::lround(loop * kRate));
+  float worst = 0.0f;
+  for (std::size_t i = Seconds(0.5, 0).from; i < Seconds(1.5, 0).from; ++i) {
+    worst = std::max(worst, std::abs(mix[i + shift] - mix[i]));
+  }
+  EXPECT_LT(worst, 1e-4f) << "the music's second round is not its first";
   audio->StopMusic();
   EXPECT_EQ(Peak(audio.Render(0.1)), 0.0f);
+}
+
+// A click is a jump in the waveform: broadband energy that the second difference (a crude
+// high-pass) shows. Where the file's end joins its start, the 5 ms around the join must be no
+// rougher than 95 % of the music itself is.
+TEST(OpenAlAudio, MusicFileJoinsItsEndToItsStartWithoutAClick) {
+  const desktop::WavData wav = MusicFile();
+  ASSERT_EQ(wav.channels, 1);
+  const std::vector<std::int16_t>& s = wav.samples;
+  const std::size_t n = s.size(), half = std::size_t(wav.sampleRate) / 400;  // 2.5 ms
+  ASSERT_GT(n, 4 * half);
+  // The signal as it plays looped: index i wraps around.
+  auto at = [&](std::ptrdiff_t i) { return double(s[std::size_t((i % std::ptrdiff_t(n) + n) % n)]); };
+  auto roughness = [&](std::ptrdiff_t centre) {
+    double sum = 0.0;
+    for (std::ptrdiff_t i = centre - std::ptrdiff_t(half); i < centre + std::ptrdiff_t(half); ++i) {
+      const double d2 = at(i + 1) - 2.0 * at(i) + at(i - 1);
+      sum += d2 * d2;
+    }
+    return std::sqrt(sum / double(2 * half));
+  };
+  std::vector<double> windows;
+  for (std::size_t c = 2 * half; c + 2 * half < n; c += 2 * half) windows.push_back(roughness(std::ptrdiff_t(c)));
+  std::sort(windows.begin(), windows.end());
+  const double p95 = windows[windows.size() * 95 / 100];
+  EXPECT_LE(roughness(0), p95) << "the join is rougher than nearly all of the music: a click";
 }
 
 TEST(OpenAlAudio, WithoutADeviceRunsSilentWithOneLogLine) {

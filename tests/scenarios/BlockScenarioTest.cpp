@@ -14,14 +14,15 @@ namespace scenario {
 namespace {
 
 // slice_blocks: one cube at the origin, its left wall carrying a square hole in its collider layout,
-// and one block group of one square block in the staging area,
-// left of the cube on screen. The block's forward axis points along +x, into the cube's left wall.
+// and one block group of one square block in the staging area, below the cube and to the left on
+// screen (a second group, for the top, stays where it is and keeps the level playing). The block's forward axis points along +x, into the cube's left wall.
 // The grab holds the group's anchor (at the block) 30 pixels above the pointer, so a drop with the
 // pointer 30 pixels below a wall's centre puts the block over that centre.
 constexpr const char* kScene = "scenes/slice_blocks.json";
 constexpr const char* kLeftWall = "Level/Kostka/Rotator/SideLeft";
 constexpr const char* kRightWall = "Level/Kostka/Rotator/SideRight";
 constexpr float kThirtyPixels = 30.0f / 720.0f;
+constexpr engine::Vec3 kGroupPlace{-4.14f, -2.59f, -2.44f};
 
 json DragTo(const json& to) {
   return json::array({{{"at", 0.5},
@@ -73,9 +74,9 @@ TEST(BlockScenario, ADroppedGroupLandsOnTheWallItFacesOrGoesBackToItsPlace) {
     } else {
       EXPECT_TRUE(k->at("sideKlocekIsOn").is_null());
       const engine::Vec3 g = Dump::Position(*d.Node("Level/NadKlocek"));
-      EXPECT_NEAR(g.x, -4, 1e-3f) << "the group is back on its place";
-      EXPECT_NEAR(g.y, 0, 1e-3f);
-      EXPECT_NEAR(g.z, 4, 1e-3f);
+      EXPECT_NEAR(g.x, kGroupPlace.x, 1e-3f) << "the group is back on its place";
+      EXPECT_NEAR(g.y, kGroupPlace.y, 1e-3f);
+      EXPECT_NEAR(g.z, kGroupPlace.z, 1e-3f);
       EXPECT_TRUE(left->at("kloceksOnSide").empty());
     }
     const json* touch = d.Fields("TouchManager", "TouchManager");
@@ -129,8 +130,8 @@ TEST(BlockScenario, AGroupWhoseShapeMeetsTheWallsLayoutGoesBackWithTheRefusalCue
   EXPECT_TRUE(k->at("isOnStaging").get<bool>());
   EXPECT_TRUE(k->at("sideKlocekIsOn").is_null());
   const engine::Vec3 g = Dump::Position(*r.dump.Node("Level/NadKlocek"));
-  EXPECT_NEAR(g.x, -4, 1e-3f);
-  EXPECT_NEAR(g.z, 4, 1e-3f);
+  EXPECT_NEAR(g.x, kGroupPlace.x, 1e-3f);
+  EXPECT_NEAR(g.z, kGroupPlace.z, 1e-3f);
   int denies = 0;
   for (const CueCall& cue : r.dump.Cues()) denies += cue.cue == "KLOCEK_DENY_MOVE";
   EXPECT_EQ(denies, 1);

@@ -103,6 +103,12 @@ TEST(LevelContent, EveryLevelHasItsControllersCameraAndLights) {
 // facing out along its local x with its press target and target collider below it; the inner
 // body a child of the cube node; edge fills on the twelve seams; cube places on the 3.25 grid.
 // On an unturned cube the camera sees the left, right and top sides.
+// One cube stands off the grid on purpose: the corner connector slice's Q stands half a step up
+// behind H, so that the partner on Q's front wall comes level with H's top.
+bool OffTheGridByDesign(const std::string& scene, const std::string& cube) {
+  return scene == "slice_corner_connector" && cube == "Level/KostkaQ";
+}
+
 TEST(LevelContent, EveryCubeFollowsTheSideLayout) {
   const std::vector<std::string> scenes = BuildList();
   for (std::size_t i = 0; i < scenes.size(); ++i) {
@@ -124,7 +130,9 @@ TEST(LevelContent, EveryCubeFollowsTheSideLayout) {
       EXPECT_EQ(seams, 12);
 
       const engine::Vec3 offset = (Dump::Position(*cube) - origin) / kCubeLength;
-      for (float c : {offset.x, offset.y, offset.z}) EXPECT_NEAR(c, std::round(c), 1e-4f) << "off the grid";
+      if (!OffTheGridByDesign(scenes[i], path)) {
+        for (float c : {offset.x, offset.y, offset.z}) EXPECT_NEAR(c, std::round(c), 1e-4f) << "off the grid";
+      }
 
       const json& sides = k.at("sides");
       ASSERT_EQ(sides.size(), 6u);

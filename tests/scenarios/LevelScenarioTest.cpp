@@ -4,6 +4,7 @@
 // cap and flexible edge fills.
 #include "scenario/Scenario.h"
 
+#include "engine/LevelList.h"
 #include "engine/StoreService.h"
 #include "engine/World.h"
 #include "flow/PrefsConfig.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,17 +156,75 @@ TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
   }
 }
 
-// The finish of the last level of the list stores the progress, and the next level opens when
-// the finish's lights are out. After the last level comes the level-select entry, so the game goes
-// back to "1a". (slice_late is marked solved, so that it stays playable when it starts; X plays its
-// finish, which a solving move would play the same way.)
+// The last level of the build list, played by its solution (content/solutions): without its last
+// drop it plays on, since a block still waits in the staging area; the whole solution solves it,
+// and the next level opens half a second later. After the last level of the list comes the
+// level-select entry, so the game goes back to "1a".
 TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
-  const ScenarioResult r = RunEvents("slice_late", json::array({TurnRight(), {{"at", 1.0}, {"key", "X"}}}), 4.0);
+  std::vector<std::string> scenes;
+  std::string error;
+  ASSERT_TRUE(engine::LoadBuildList(ContentRoot() / "build.json", scenes, error)) << error;
+  ASSERT_GE(scenes.size(), 4u);
+  ASSERT_EQ(scenes.back(), "level_select");
+  const std::string last = scenes[scenes.size() - 2];
+  SCOPED_TRACE(last);
+  const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (last + ".json")));
+  const json& events = solution.at("events");
+  auto isDrop = [](const json& e) {
+    return e.contains("drag") && e.at("drag").at("from").contains("node") &&
+           e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) == 0;
+  };
+  std::size_t lastDrop = events.size();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (isDrop(events[i])) lastDrop = i;
+  }
+  ASSERT_LT(lastDrop, events.size()) << "the solution drops a block";
+  json turns = json::array();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i != lastDrop) turns.push_back(events[i]);
+  }
+  // The last drop's move, then the finish: the pieces leave and the lights go out first.
+  const double end = events.back().at("at").get<double>() + 5.0;
+
+  const ScenarioResult turned = RunEvents(last, turns, end);
+  ASSERT_EQ(turned.exitCode, 0) << turned.err;
+  EXPECT_EQ(turned.dump.ActiveScene(), last) << "a block still waits, so the level plays on";
+  EXPECT_EQ(turned.dump.Pref("level_progress"), -1) << "nothing stored yet";
+
+  const ScenarioResult r = RunEvents(last, events, end);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.dump.ActiveScene(), "1a");
-  EXPECT_EQ(r.dump.Pref("level_progress"), 12) << "build index 13 - 1";
+  EXPECT_EQ(r.dump.Pref("level_progress"), static_cast<int>(scenes.size()) - 3) << "build index of the last level - 1";
   EXPECT_EQ(r.dump.Pref("last_level"), 2) << "written by 1a as it started";
   EXPECT_EQ(r.dump.Json().at("application").at("timeScale").get<float>(), 1.0f);
+}
+
+// Each slice level's block fits only a side that the level's own move (a turn, a family turn, the
+// rotator button) brings round to a wall: its solution's drops without the moves before them leave
+// the level playing, refused by the walls in view or finding none that faces them.
+TEST(LevelScenario, SliceBlocksFitOnlyOnceTheLevelsMoveHasBroughtTheirSideRound) {
+  for (const char* scene :
+       {"1a", "slice_family", "slice_outer", "slice_disabled", "slice_rotator", "slice_trailer", "slice_pair",
+        "slice_shared", "slice_flexi", "slice_free", "slice_octet", "slice_late", "slice_sign_clash",
+        "slice_sign_match", "slice_connectors", "slice_corner_connector", "slice_bloom"}) {
+    SCOPED_TRACE(scene);
+    const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (std::string(scene) + ".json")));
+    json drops = json::array();
+    double at = 0.5;
+    for (const json& e : solution.at("events")) {
+      if (!e.contains("drag") || e.at("drag").at("from").at("node").get<std::string>().rfind("Staging/", 0) != 0) continue;
+      json drop = e;
+      drop["at"] = at;
+      at += 1.3;
+      drops.push_back(drop);
+    }
+    ASSERT_FALSE(drops.empty());
+    ASSERT_LT(drops.size(), solution.at("events").size()) << "the solution makes a move";
+    const ScenarioResult r = RunEvents(scene, drops, at + 2.5);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.dump.ActiveScene(), scene) << "solved without the level's move";
+    EXPECT_EQ(r.dump.Pref("level_progress"), -1);
+  }
 }
 
 // slice_rotator: the button stands at the centre of a turntable that carries a cube at

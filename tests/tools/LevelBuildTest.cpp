@@ -19,6 +19,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/World.h"
 #include "flow/GameComponents.h"
+#include "scenario/Scenario.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -26,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -295,7 +297,7 @@ TEST(LevelBuild, BlocksRestWhereTheirSidesShapesLieWithTheInLayout) {
     ASSERT_TRUE(base.contains("overrides"));
     const json& overrides = base["overrides"];
     for (int c = 0; c < ColliderGrid::kCellCount; ++c)
-      if (overrides.contains(ColliderGrid::CellName(c))) layout[c] = overrides[ColliderGrid::CellName(c)]["active"].get<bool>();
+      if (overrides.contains(ColliderGrid::CellName(c))) layout[c] = overrides[ColliderGrid::CellName(c)].value("active", true);
     EXPECT_EQ(layout, *in);
   }
   // All blocks are one rigid group: each is off its side's shape by the same shift.
@@ -400,6 +402,15 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
       {1, "level other", "levels/t.level:1: the level is named \"other\" but its file is named \"t\""},
       {1, "grid 3 1 1", "levels/t.level:1: a description starts with \"level NAME\""},
       {6, "block 0 0 0 left connector_1_in", "levels/t.level:6: a block belongs to a group: \"group NAME X Y Z\" comes first"},
+      {0, "block-sign sphere 1 1 1", "levels/t.level:8: corner 1 1 1 is not on side left, where the block rests"},
+      {0, "block-sign star -1 1 1", "levels/t.level:8: unknown sign \"star\" (one of sphere, cube, triangle)"},
+      {0, "block-connector plus back-left",
+       "levels/t.level:8: a border of a block on side left faces a side next to it, not back-left"},
+      {0, "block-edge left", "levels/t.level:8: a border of a block on side left faces a side next to it, not left"},
+      {6, "block-edge top", "levels/t.level:6: \"block-edge\" marks the block before it: \"block X Y Z FACE SHAPE\" comes first"},
+      {0, "group H 1 2 3\nblock 0 0 0 left connector_1_in",
+       "levels/t.level:9: the block's cells meet those of the block for the same side at line 7"},
+      {0, "pillar B left top\npillar B left", "levels/t.level:9: cube \"B\" already has a left pillar"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -487,6 +498,131 @@ TEST(LevelBuildCommand, WritesScenesRefusesMistakesAndChecks) {
   EXPECT_EQ(all.status, 1);
   EXPECT_EQ(all.err, "levels/u.level:8: unknown shape \"hexa_in\"\n");
   EXPECT_EQ(ReadAll(content.path() / "scenes" / "t.json"), levelbuild::BuildLevel(kBase, "levels/t.level", "t").scene);
+}
+
+
+// A block's marks come to rest where the description puts them: a sign on its cube's corner 0.125
+// out, its ray along the side's outward axis; a connector on the middle of the border, its plate
+// facing across it; an edge piece along the border, its seam ray running across the cube's edge.
+// Blocks of two groups may share a side whose cells they split.
+TEST(LevelBuild, BlockMarksRestOnTheirCornersAndBorders) {
+  const std::string text =
+      "level t\ngrid 2 1 1\ncube A 0 0 0\ncube B 1 0 0\nside A top connectors_short_logo_third_out\nside B left new_shape_circle_out\n"
+      "pillar A front top\n"
+      "group G 0 -6 0\nblock 1 0 0 left new_shape_circle_in\nblock 0 0 0 top connectors_short_logo_second_in\n"
+      "block-sign cube -1 1 -1\nblock-connector sphere back-left\nblock-edge left\n"
+      "group H 3 -6 0\nblock 0 0 0 top connectors_short_logo_line_in\n";
+  levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/t.level", "t");
+  ASSERT_TRUE(r.ok) << r.error;
+  const json scene = json::parse(r.scene);
+  const json* staging = Named(scene["nodes"], "Staging");
+  ASSERT_NE(staging, nullptr);
+  const json* g = Named((*staging)["children"], "G");
+  const json* h = Named((*staging)["children"], "H");
+  ASSERT_TRUE(g && h);
+  // G's first block rests 0.125 out of B's left wall; the group moves rigidly, so the second block
+  // rests at its place in the group plus that shift.
+  const engine::Vec3 shift = engine::Vec3(3.25f - 1.625f, 0, 0) - V3((*g)["position"]);
+  const json* top = Named((*g)["children"], "Klocek_2");
+  ASSERT_NE(top, nullptr);
+  const engine::Vec3 topAt = V3((*g)["position"]) + V3((*top)["position"]) + shift;
+  ExpectNear(topAt, {0, 1.625f, 0}, "the top block rests 0.125 above A's top");
+  const engine::Quat topRot = Rot(*top);
+  auto worldOf = [&](const json& mark, engine::Vec3& at, engine::Quat& rot) {
+    at = topAt + engine::Rotate(topRot, V3(mark["position"]));
+    rot = engine::Mul(topRot, Rot(mark));
+  };
+  engine::Vec3 at;
+  engine::Quat rot;
+
+  const json* sign = Named((*top)["children"], "Sign_LTF");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ((*sign)["prefab"], "CornerSignCube");
+  EXPECT_EQ((*sign)["overrides"][":KostkaCornerScript.neverCollide"], true);
+  worldOf(*sign, at, rot);
+  ExpectNear(at, {-1.5f, 1.625f, -1.5f}, "the sign stands over A's corner -1 1 -1");
+  ExpectNear(engine::Rotate(rot, {1, 0, 0}), {0, 1, 0}, "its ray runs along the top's outward axis");
+
+  const json* connector = Named((*top)["children"], "Connector_SideBehindLeft");
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ((*connector)["overrides"][":PairConnectorScript.pairType"], "SPHERE");
+  worldOf(*connector, at, rot);
+  ExpectNear(at, {1.5f, 1.625f, 0}, "the connector stands on the border towards back-left");
+  ExpectNear(engine::Rotate(rot, {0, 1, 0}), {1, 0, 0}, "its plate faces across the border");
+
+  const json* edge = Named((*top)["children"], "Edge_SideLeft");
+  ASSERT_NE(edge, nullptr);
+  worldOf(*edge, at, rot);
+  ExpectNear(at, {-1.5f, 1.625f, 0}, "the edge piece lies along the border towards left");
+  const float half = std::sqrt(0.5f);
+  ExpectNear(engine::Rotate(rot, {1, 0, 0}), {-half, -half, 0}, "its seam ray runs across the cube's edge");
+  ExpectNear(engine::Rotate(rot, {0, 0, 1}) * engine::Rotate(rot, {0, 0, 1}), {0, 0, 1}, "along the edge");
+  // A left-wall block's edge towards the top would lie at (-1.625, 1.5, 0): the seam ray, 0.25
+  // either way of the piece, reaches it.
+  const engine::Vec3 other(-1.625f, 1.5f, 0);
+  const engine::Vec3 toOther = other - at;
+  const engine::Vec3 across = engine::Rotate(rot, {1, 0, 0});
+  EXPECT_LT(std::fabs(engine::Dot(toOther, across)), 0.25f);
+  ExpectNear(toOther - across * engine::Dot(toOther, across), {0, 0, 0}, "on the seam ray's line");
+
+  // H's block shares A's top with G's second block, whose cells it misses.
+  const json* shared = Named((*h)["children"], "Klocek_1");
+  ASSERT_NE(shared, nullptr);
+  ExpectNear(engine::Rotate(Rot(*shared), {0, 0, 1}), {0, -1, 0}, "shaped for a top");
+
+  const json* level = Named(scene["nodes"], "Level");
+  ASSERT_NE(level, nullptr);
+  const json* a = Named((*level)["children"], "A");
+  ASSERT_NE(a, nullptr);
+  const json* pillar = Named((*Named((*a)["children"], "Marks"))["children"], "Pillar_FRONT");
+  ASSERT_NE(pillar, nullptr);
+  EXPECT_EQ((*pillar)["prefab"], "PillarMark");
+  EXPECT_EQ((*pillar)["overrides"][":PillarScript.pillarType"], "FRONT");
+  ExpectNear(V3((*pillar)["position"]), {0, 1.5f, 0}, "the pillar mark stands on the top");
+}
+
+// --- generated levels played through the headless runner ---
+
+// Plays a generated description: one drag of `group`'s first block, dropped 30 pixels below the
+// centre of `side` (where the grab holds the block), and hands back the dump.
+scenario::Dump PlayDrop(const std::string& description, const std::string& group, const std::string& side) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(description, "levels/t.level", "t");
+  EXPECT_TRUE(r.ok) << r.error;
+  if (!r.ok) return {};
+  testsupport::TempFolder folder;
+  const fs::path scene = folder.path() / "t.json";
+  Write(scene, r.scene);
+  const json drop = {{"node", side}, {"offset", {0.0, -30.0 / 720}}};
+  const json events = json::array(
+      {{{"at", 1.0}, {"drag", {{"from", {{"node", "Staging/" + group + "/Klocek_1/Click"}}}, {"to", drop}, {"duration", 0.4}}}}});
+  const scenario::ScenarioResult run = scenario::RunEvents(scene.string(), events, 2.5);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.dump;
+}
+
+int CueCount(const scenario::Dump& d, const std::string& cue) {
+  int n = 0;
+  for (const scenario::CueCall& c : d.Cues()) n += c.cue == cue;
+  return n;
+}
+
+// A generated block is refused by a side whose cells its own meet, and lands on one whose cells it
+// misses: the cells of shape pieces keep their depth however far the plate is stretched.
+TEST(LevelBuildPlay, AGeneratedBlockLandsOnlyWhereItsCellsMissTheSides) {
+  struct Case {
+    const char* sideShape;
+    bool lands;
+  } cases[] = {{"new_shape_circle_out", true}, {"new_shape_x_out", false}, {"new_shape_triangle_out", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sideShape);
+    const std::string text = std::string("level t\ngrid 1 1 1\ncamera 7 at 0 -1.5 0\ncube A 0 0 0\nside A left ") +
+                             c.sideShape + "\nside A top new_shape_circle_out\ngroup G 0 -6 0\nblock 0 0 0 left new_shape_circle_in\n";
+    const scenario::Dump d = PlayDrop(text, "G", "Level/A/Rotator/SideLeft");
+    ASSERT_FALSE(d.Empty());
+    EXPECT_EQ(d.Node("Level/A/Rotator/Klocek_1") != nullptr, c.lands);
+    EXPECT_EQ(d.Node("Staging/G/Klocek_1") != nullptr, !c.lands);
+    EXPECT_EQ(CueCount(d, "KLOCEK_DENY_MOVE"), c.lands ? 0 : 1) << "a refused placement check";
+  }
 }
 
 }  // namespace

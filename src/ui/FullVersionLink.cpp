@@ -1,0 +1,2 @@
+// The full-version link (nothing to do on these platforms).
+#include "ui/FullVersionLink.h"

@@ -1,0 +1,189 @@
+# Draws the HUD's button sprites into content/sprites/Hud*.png (python3 tools/hud_icons.py [folder]).
+# Each is 128 x 128 pixels, antialiased: a dark translucent disc that keeps the white symbol
+# readable over light and dark levels. The HUD fades the whole image through its alpha.
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 128
+SAMPLES = 4  # per axis, per pixel
+DISC_RADIUS = 60.0
+DISC = (24, 26, 36, 150)
+RIM_WIDTH = 3.0
+RIM = (255, 255, 255, 90)
+INK = (255, 255, 255, 255)
+
+
+# --- shapes: each takes a point (x right, y up, pixels from the centre) ---
+
+def rounded_box(cx, cy, hw, hh, r):
+    def inside(x, y):
+        dx = max(abs(x - cx) - (hw - r), 0.0)
+        dy = max(abs(y - cy) - (hh - r), 0.0)
+        return dx * dx + dy * dy <= r * r and abs(x - cx) <= hw and abs(y - cy) <= hh
+    return inside
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ellipse(cx, cy, rx, ry, angle_deg):
+    a = math.radians(angle_deg)
+    ca, sa = math.cos(a), math.sin(a)
+
+    def inside(x, y):
+        u = (x - cx) * ca + (y - cy) * sa
+        v = -(x - cx) * sa + (y - cy) * ca
+        return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
+    return inside
+
+
+def arc(cx, cy, radius, half_width, from_deg, to_deg):
+    # Counter-clockwise from from_deg to to_deg.
+    a0, a1 = math.radians(from_deg), math.radians(to_deg)
+
+    def inside(x, y):
+        r = math.hypot(x - cx, y - cy)
+        if abs(r - radius) > half_width:
+            return False
+        a = math.atan2(y - cy, x - cx)
+        while a < a0:
+            a += 2 * math.pi
+        return a <= a1
+    return inside
+
+
+def polygon(points):
+    def inside(x, y):
+        sign = 0
+        n = len(points)
+        for i in range(n):
+            ax, ay = points[i]
+            bx, by = points[(i + 1) % n]
+            s = (bx - ax) * (y - ay) - (by - ay) * (x - ax)
+            if s != 0:
+                if sign == 0:
+                    sign = 1 if s > 0 else -1
+                elif (s > 0) != (sign > 0):
+                    return False
+        return True
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def arrow_head(cx, cy, radius, at_deg, length, half_width, ccw=True):
+    a = math.radians(at_deg)
+    ex, ey = cx + radius * math.cos(a), cy + radius * math.sin(a)
+    tx, ty = (-math.sin(a), math.cos(a)) if ccw else (math.sin(a), -math.cos(a))
+    nx, ny = math.cos(a), math.sin(a)
+    return polygon([(ex + tx * length, ey + ty * length), (ex + nx * half_width, ey + ny * half_width),
+                    (ex - nx * half_width, ey - ny * half_width)])
+
+
+# --- the symbols ---
+
+def menu():
+    return union(*(rounded_box(0, y, 27, 5.5, 5.5) for y in (-17, 0, 17)))
+
+
+def restart():
+    return union(arc(0, 0, 25, 6, -40, 230), arrow_head(0, 0, 25, 230, 18, 14))
+
+
+def speaker():
+    body = union(rounded_box(-20, 0, 8, 11, 2), polygon([(-14, 11), (2, 26), (2, -26), (-14, -11)]))
+    return body
+
+
+def sound():
+    return union(speaker(), arc(4, 0, 14, 4, -45, 45), arc(4, 0, 26, 4, -45, 45))
+
+
+def music():
+    heads = union(ellipse(-15, -20, 10, 7.5, 20), ellipse(17, -14, 10, 7.5, 20))
+    stems = union(polygon([(-8, -18), (-3, -18), (-3, 24), (-8, 24)]), polygon([(24, -12), (29, -12), (29, 30), (24, 30)]))
+    beam = polygon([(-8, 24), (29, 30), (29, 20), (-8, 14)])
+    return union(heads, stems, beam)
+
+
+def power():
+    return union(arc(0, -3, 24, 5.5, 125, 415), rounded_box(0, 12, 5.5, 18, 5.5))
+
+
+def next_level():
+    return union(polygon([(-20, 24), (14, 0), (-20, -24)]), rounded_box(21, 0, 5.5, 24, 2))
+
+
+def previous_level():
+    return union(polygon([(20, 24), (-14, 0), (20, -24)]), rounded_box(-21, 0, 5.5, 24, 2))
+
+
+ICONS = {
+    "HudMenu": menu,
+    "HudRestart": restart,
+    "HudSound": sound,
+    "HudMusic": music,
+    "HudExit": power,
+    "HudNext": next_level,
+    "HudPrevious": previous_level,
+}
+
+
+def over(dst, src, coverage):
+    # Source-over of a colour with alpha scaled by coverage, straight alpha.
+    sa = src[3] / 255.0 * coverage
+    da = dst[3] / 255.0
+    oa = sa + da * (1 - sa)
+    if oa <= 0:
+        return (0, 0, 0, 0)
+    rgb = tuple((src[i] * sa + dst[i] * da * (1 - sa)) / oa for i in range(3))
+    return rgb + (oa * 255.0,)
+
+
+def pixel(px, py, symbol):
+    n = SAMPLES * SAMPLES
+    disc_hits = rim_hits = ink_hits = 0
+    for sy in range(SAMPLES):
+        for sx in range(SAMPLES):
+            x = px + (sx + 0.5) / SAMPLES - SIZE / 2
+            y = SIZE / 2 - (py + (sy + 0.5) / SAMPLES)  # rows run top-down
+            r = math.hypot(x, y)
+            if r <= DISC_RADIUS:
+                disc_hits += 1
+                if r >= DISC_RADIUS - RIM_WIDTH:
+                    rim_hits += 1
+                if symbol(x, y):
+                    ink_hits += 1
+    c = (0, 0, 0, 0)
+    c = over(c, DISC, disc_hits / n)
+    c = over(c, RIM, rim_hits / n)
+    c = over(c, INK, ink_hits / n)
+    return tuple(max(0, min(255, round(v))) for v in c)
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "content/sprites"
+    for name, make in ICONS.items():
+        symbol = make()
+        rows = [[pixel(x, y, symbol) for x in range(SIZE)] for y in range(SIZE)]
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(png(SIZE, SIZE, rows))
+
+
+if __name__ == "__main__":
+    main()

@@ -37,6 +37,8 @@ bool StartLevel(benchmark::State& state, LevelRun& run, const std::string& scene
     state.SkipWithError(error.c_str());
     return false;
   }
+  // Past the level's start sequence, which ignores touches.
+  run.StepUntilPlayable();
   run.Step(30);
   return true;
 }

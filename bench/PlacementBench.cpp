@@ -113,6 +113,8 @@ void BM_GroupPlacementCheck(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  // Past the level's start sequence, at whose end the blocks record their collider layouts.
+  run.StepUntilPlayable();
   run.Step(30);
   engine::World& world = run.World();
   engine::Node* group = world.FindByPath("Level/NadKlocek");

@@ -1,6 +1,8 @@
 // In-process level runs: a game host with its own data folder and a scripted pointer.
 #include "scenario/LevelRun.h"
 
+#include "flow/LevelAnimator.h"
+
 #include "engine/Input.h"
 #include "engine/World.h"
 
@@ -42,6 +44,17 @@ std::optional<engine::Vec2> LevelRun::ViewportOf(const std::string& path) const 
 
 void LevelRun::Pointer(bool down, engine::Vec2 viewport) {
   if (input_) input_->SetPointer(down, {viewport.x * kScreenWidth, viewport.y * kScreenHeight});
+}
+
+int LevelRun::StepUntilPlayable(int maxFrames) {
+  int frames = 0;
+  do {
+    Step();
+    ++frames;
+    const LevelAnimator* animator = host_.GetWorld().FindObjectOfType<LevelAnimator>();
+    if (!animator || !animator->IsAnimatingLevel()) break;
+  } while (frames < maxFrames);
+  return frames;
 }
 
 }  // namespace scenario

@@ -43,6 +43,10 @@ class LevelRun {
 
   // Runs `frames` frames of kStep seconds.
   void Step(int frames = 1);
+  // Runs the level's first frame and then frames until its start sequence is over (the level
+  // animator no longer locks input), at most `maxFrames` in all; a scene without a level animator
+  // runs its first frame only. Returns the frames run.
+  int StepUntilPlayable(int maxFrames = 300);
 
   // Where a node (by its dump path) projects through the main camera, in viewport coordinates;
   // nullopt when the node or the camera is missing.

@@ -109,6 +109,12 @@ std::vector<CueCall> Dump::Cues() const {
   return out;
 }
 
+std::vector<CueCall> Dump::PlayCues() const {
+  std::vector<CueCall> out = Cues();
+  std::erase_if(out, [](const CueCall& c) { return c.cue == "ANIMATE_LEVEL_IN_SHORT"; });
+  return out;
+}
+
 std::vector<std::string> Dump::Log() const { return json_.at("log").get<std::vector<std::string>>(); }
 
 // --- runs ---
@@ -120,17 +126,30 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
     result.err = "cannot make a temporary folder";
     return result;
   }
+  const double shift = options.afterLevelStart ? LevelStartShift(options.scene) : 0.0;
   headless::RunOptions run;
   run.scene = options.scene;
-  run.seconds = options.seconds;
+  run.seconds = options.seconds + shift;
   run.screenWidth = options.screenWidth;
   run.screenHeight = options.screenHeight;
   run.contentRoot = ContentRoot();
   run.dataDir = (options.dataDir.empty() ? temp.Path() / "data" : options.dataDir).string();
   run.dumpFile = (temp.Path() / "dump.json").string();
-  if (options.events) {
+  std::optional<json> events = options.events;
+  if (!events && !options.input.empty() && shift > 0.0) {
+    // A script file is read here so that its times can be moved.
+    std::ifstream in(options.input);
+    json script = json::parse(in, nullptr, false);
+    if (script.is_object() && script.contains("events")) events = script["events"];
+  }
+  if (events) {
+    if (shift > 0.0 && events->is_array()) {
+      for (json& e : *events) {
+        if (e.is_object() && e.contains("at") && e["at"].is_number()) e["at"] = e["at"].get<double>() + shift;
+      }
+    }
     const std::filesystem::path script = temp.Path() / "input.json";
-    std::ofstream(script) << json{{"events", *options.events}}.dump(2);
+    std::ofstream(script) << json{{"events", *events}}.dump(2);
     run.inputFile = script.string();
   } else if (!options.input.empty()) {
     run.inputFile = options.input.string();
@@ -141,8 +160,59 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
   result.out = out.str();
   result.err = err.str();
   std::ifstream dump(run.dumpFile);
-  if (dump) result.dump = Dump(json::parse(dump, nullptr, false));
+  if (dump) {
+    json d = json::parse(dump, nullptr, false);
+    if (shift > 0.0 && d.is_object()) {
+      // The dump counts from the same moment as the script: frames and times before it are negative.
+      const long long frames = std::llround(shift / kStep);
+      auto back = [&](json& o) {
+        if (o.contains("frame") && o["frame"].is_number_integer()) o["frame"] = o["frame"].get<long long>() - frames;
+        if (o.contains("time") && o["time"].is_number()) o["time"] = o["time"].get<double>() - shift;
+      };
+      back(d);
+      if (d.contains("audio") && d["audio"].is_array()) {
+        for (json& call : d["audio"]) back(call);
+      }
+    }
+    result.dump = Dump(std::move(d));
+  }
   return result;
+}
+
+bool HasLevelStart(const std::string& scene) {
+  // A build-list name, or a scene file's path.
+  const bool isFile = scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0;
+  std::ifstream in(isFile ? std::filesystem::path(scene) : ContentRoot() / "scenes" / (scene + ".json"));
+  if (!in) return false;
+  const json doc = json::parse(in, nullptr, false);
+  bool found = false;
+  auto walk = [&](const json& nodes, auto&& self) -> void {
+    if (!nodes.is_array()) return;
+    for (const json& n : nodes) {
+      if (!n.is_object()) continue;
+      if (n.contains("components") && n["components"].is_array()) {
+        for (const json& c : n["components"]) {
+          // The logo scene's animator plays only a finish.
+          const bool logo = c.is_object() && c.contains("fields") && c["fields"].is_object() &&
+                            c["fields"].value("isLogoScene", false);
+          found = found || (c.is_object() && c.value("type", "") == "LevelAnimator" && !logo);
+        }
+      }
+      if (n.contains("children")) self(n["children"], self);
+    }
+  };
+  if (doc.is_object() && doc.contains("nodes")) walk(doc["nodes"], walk);
+  return found;
+}
+
+double LevelStartShift(const std::string& scene) {
+  if (!HasLevelStart(scene)) return 0.0;
+  // A long start (many pieces) is measured: the level played in process until it is playable.
+  LevelRun run;
+  std::string error;
+  int frames = static_cast<int>(std::llround(kLevelStartSeconds / kStep));
+  if (run.Start(scene, error)) frames = std::max(frames, run.StepUntilPlayable(100000));
+  return frames * kStep;
 }
 
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds) {
@@ -164,7 +234,7 @@ ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, 
 std::optional<engine::Vec2> ViewportOf(const std::string& scene, const std::string& nodePath, std::string& error) {
   LevelRun run;
   if (!run.Start(scene, error)) return std::nullopt;
-  run.Step();
+  run.StepUntilPlayable();
   std::optional<engine::Vec2> v = run.ViewportOf(nodePath);
   if (!v) error = "no node " + nodePath + " (or no main camera) in " + scene;
   return v;

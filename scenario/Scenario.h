@@ -70,12 +70,20 @@ class Dump {
 
   // The "play" calls of the audio log, in order.
   std::vector<CueCall> Cues() const;
+  // The same without the cue of a level's start sequence (ANIMATE_LEVEL_IN_SHORT): the cues that
+  // moves and presses played.
+  std::vector<CueCall> PlayCues() const;
   // The log lines.
   std::vector<std::string> Log() const;
 
  private:
   json json_;
 };
+
+// A level scene (one with a level animator) starts with its start sequence: the lights fade up and
+// the pieces grow in, and touches are ignored meanwhile. The levels of the content are playable
+// this long after their first frame (a level with a longer start is measured, LevelStartShift).
+inline constexpr double kLevelStartSeconds = 2.5;
 
 struct ScenarioOptions {
   std::string scene;                     // a build-list name
@@ -85,7 +93,20 @@ struct ScenarioOptions {
   std::filesystem::path dataDir;         // where the stores live; empty: a fresh folder
   int screenWidth = 1280;                // the screen size the camera and the pointer use
   int screenHeight = 720;
+  // In a level scene, event times and the run time count from LevelStartShift(scene) after the
+  // start (when the level is playable): the runner gets every "at" and `seconds` moved that much later,
+  // and the dump's frame and time counts (its own and its audio calls') are moved back as much, so
+  // that they count from the same moment (the level start's cue has a negative frame). False: all
+  // count from the start, as the runner's own times do.
+  bool afterLevelStart = true;
 };
+
+// Whether `scene` (a build-list name of the content, or a .json scene file) is a level with a
+// start sequence.
+bool HasLevelStart(const std::string& scene);
+// How much later RunScenario moves a run of `scene`: 0 for a scene without a level start, else
+// kLevelStartSeconds, or the level's own start when that is longer (whole frames either way).
+double LevelStartShift(const std::string& scene);
 
 struct ScenarioResult {
   int exitCode = -1;

@@ -1110,16 +1110,26 @@ json SceneOf(const Level& level) {
                                                                            {"color", json::array({1, 0.96, 0.92, 1})},
                                                                            {"intensity", 1},
                                                                            {"shadows", "Soft"},
-                                                                           {"shadowStrength", 0.6}})})}});
+                                                                           {"shadowStrength", 0.6}}),
+                                                   Component("DirectionalLightMain")})}});
   nodes.push_back(json{{"name", "Fill Light"},
                        {"position", around(kFillLightOffset)},
                        {"components", json::array({Component("Light", json{{"type", "Point"},
                                                                            {"color", json::array({0.75, 0.7, 1, 1})},
                                                                            {"intensity", 1.1},
-                                                                           {"range", 30}})})}});
+                                                                           {"range", 30}}),
+                                                   Component("MovingPointLightScript")})}});
+  // A faint cool light on the left walls, which the main light leaves to the fill light.
+  nodes.push_back(json{{"name", "Extra Light"},
+                       {"rotation", json::array({35, 120, 0})},
+                       {"components", json::array({Component("Light", json{{"type", "Directional"},
+                                                                           {"color", json::array({0.6, 0.65, 1, 1})},
+                                                                           {"intensity", 0.35}}),
+                                                   Component("ExtraLightInner")})}});
   json manager = json::object();
   if (level.framerateCap) manager["dynamicFramerateCap"] = true;
-  nodes.push_back(json{{"name", "GameManager"}, {"components", json::array({Component("GameManagerScript", manager)})}});
+  nodes.push_back(json{{"name", "GameManager"},
+                       {"components", json::array({Component("GameManagerScript", manager), Component("LevelAnimator")})}});
   nodes.push_back(json{{"name", "TouchManager"}, {"components", json::array({Component("TouchManager")})}});
   nodes.push_back(json{{"name", "AssetsHolder"},
                        {"components", json::array({Component("AssetsHolder", json{

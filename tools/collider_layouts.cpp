@@ -1,9 +1,16 @@
 // collider_layouts: the authoring command for collider layouts (docs/collider-layouts.md). It saves
 // the layout of a collider base in a level scene, saves its inverse, applies a layout file to the
-// scene file, prints a layout file and writes the layouts worked out from the shape meshes.
+// scene file, prints a layout file and writes the layouts worked out from the shape meshes. It also
+// saves, applies and prints lighting presets (docs/lighting-presets.md).
 #include "constraints/ColliderGrid.h"
 #include "constraints/CollidersBaseScript.h"
 #include "constraints/Serializer.h"
+#include "engine/render/Light.h"
+#include "presentation/AssetsHolder.h"
+#include "presentation/DirectionalLightMain.h"
+#include "presentation/ExtraLightInner.h"
+#include "presentation/LightsData.h"
+#include "presentation/MovingPointLightScript.h"
 #include "engine/NodePath.h"
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
@@ -14,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -43,8 +52,14 @@ constexpr const char* kUsage =
     "  print NAME               print the layout file NAME\n"
     "  generate [NAME ...]      write the layouts worked out from the shape meshes (every shape when\n"
     "                           no NAME is given)\n"
+    "  lights-save SCENE        save the scene's three marked lights as the lighting preset of its\n"
+    "                           colour set (the AssetsHolder's colorSet)\n"
+    "  lights-apply SCENE       put the preset of the scene's colour set onto its three lights and\n"
+    "                           write SCENE back\n"
+    "  lights-print SET         print the lighting preset of colour set SET (PURPLE, GRAY, ...)\n"
     "SCENE is a scene file; NODE is a node path in it as state dumps write them (\"Level/Side/Shape/\n"
-    "CollidersBase\"). Layout files live in DIR/Resources/CollidersData. --content is the folder\n"
+    "CollidersBase\"). Layout files live in DIR/Resources/CollidersData, lighting presets in\n"
+    "DIR/Resources/LightsData. --content is the folder\n"
     "with scenes/ and prefabs/ (default: the one holding SCENE's folder \"scenes\", else the game's).\n";
 
 // Exit statuses.
@@ -105,7 +120,9 @@ std::optional<Failure> ParseOptions(const std::vector<std::string>& argv, Option
     else
       o.args.push_back(a);
   }
-  if (o.command.empty()) return Failure{kBadArguments, "no command (save, save-inverse, apply, print, generate)"};
+  if (o.command.empty())
+    return Failure{kBadArguments,
+                   "no command (save, save-inverse, apply, print, generate, lights-save, lights-apply, lights-print)"};
   if (!haveData) return Failure{kBadArguments, "--data-dir: missing (the folder that holds Resources/CollidersData)"};
   return std::nullopt;
 }
@@ -649,6 +666,190 @@ int Apply(const Options& o) {
   return kOk;
 }
 
+
+// --- lighting presets ---
+
+std::optional<Failure> AssetsOf(const LoadedScene& loaded, AssetsHolder*& assets) {
+  assets = nullptr;
+  for (const auto& root : loaded.scene->Roots()) {
+    if (!assets) assets = root->GetComponentInChildren<AssetsHolder>(true);
+  }
+  if (!assets) return Failure{kRefused, loaded.label + ": no AssetsHolder (it names the level's colour set)"};
+  return std::nullopt;
+}
+
+int LightsSave(const Options& o) {
+  if (auto f = CheckArgCount(o, 1, 1, "SCENE")) return Fail(*f);
+  const fs::path scenePath = o.args[0];
+  std::string text;
+  if (auto f = ReadFile(scenePath, text)) return Fail(*f);
+  LoadedScene loaded;
+  if (auto f = LoadScene(ContentRootFor(o, scenePath), scenePath, text, loaded)) return Fail(*f);
+  AssetsHolder* assets = nullptr;
+  if (auto f = AssetsOf(loaded, assets)) return Fail(*f);
+  std::string error;
+  LightsData::Lights lights;
+  if (!LightsData::FindLightsIn(*loaded.scene, lights, error) ||
+      !LightsData::Save(LightsData::Capture(lights, assets->GetColorSet()), o.dataDir, error))
+    return Fail({kRefused, loaded.label + ": " + error});
+  std::cout << "saved the lights of " << loaded.label << " as "
+            << LightsData::PresetPath(o.dataDir, assets->GetColorSet())->string() << "\n";
+  return kOk;
+}
+
+std::string Num(float f) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
+std::string Array(std::initializer_list<float> v) {
+  std::string out = "[";
+  for (float f : v) out += (out.size() > 1 ? ", " : "") + Num(f);
+  return out + "]";
+}
+
+// Numbers and arrays of numbers equal to within the precision a scene file needs.
+bool SameNumbers(std::string_view a, std::string_view b) {
+  const nlohmann::json x = nlohmann::json::parse(a, nullptr, false), y = nlohmann::json::parse(b, nullptr, false);
+  auto near = [](const nlohmann::json& p, const nlohmann::json& q) {
+    return p.is_number() && q.is_number() && std::abs(p.get<double>() - q.get<double>()) <= 1e-4;
+  };
+  if (near(x, y)) return true;
+  if (!x.is_array() || !y.is_array() || x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!near(x[i], y[i])) return false;
+  }
+  return true;
+}
+
+// Sets member `key` of `object` to `value`: replaced when present (and different), else appended.
+void SetMember(std::string_view text, const JsonSpan& object, const std::string& key, const std::string& value,
+               std::vector<Edit>& edits) {
+  if (const JsonSpan* v = object.Find(key)) {
+    if (SameNumbers(text.substr(v->begin, v->end - v->begin), value)) return;
+    edits.push_back({v->begin, v->end - v->begin, value});
+  } else {
+    edits.push_back(AppendMembers(text, object, {Quote(key) + ": " + value}));
+  }
+}
+
+// The edits that write a light's node rotation (when `rotation`) and its Light's fields.
+std::optional<Failure> LightEdits(std::string_view text, const JsonSpan& doc, const LoadedScene& loaded,
+                                  const engine::Light& light, bool rotation, bool range, std::vector<Edit>& edits) {
+  Place place;
+  if (auto f = PlaceOf(doc, *loaded.scene, *light.GetNode(), loaded.label, place)) return f;
+  if (!place.node) return Failure{kRefused, loaded.label + ": " + light.GetNode()->Name() + " is part of a prefab instance"};
+  if (rotation) {
+    // Degrees in (-180, 180], to a thousandth.
+    auto tidy = [](float a) {
+      float d = std::fmod(a, 360.0f);
+      if (d > 180.0f) d -= 360.0f;
+      if (d <= -180.0f) d += 360.0f;
+      d = std::round(d * 1000.0f) / 1000.0f;
+      return d == 0.0f ? 0.0f : d;
+    };
+    const engine::Vec3 e = light.GetNode()->LocalEulerAngles();
+    SetMember(text, *place.node, "rotation", Array({tidy(e.x), tidy(e.y), tidy(e.z)}), edits);
+  }
+  const JsonSpan* components = place.node->Find("components");
+  const JsonSpan* component = nullptr;
+  if (components && components->kind == JsonSpan::Kind::Array) {
+    for (const JsonSpan& c : components->items) {
+      const JsonSpan* type = c.Find("type");
+      if (type && type->kind == JsonSpan::Kind::String && type->text == "Light") component = &c;
+    }
+  }
+  if (!component) return Failure{kRefused, loaded.label + ": " + light.GetNode()->Name() + ": no Light in the file"};
+  const engine::Color c = light.color;
+  std::vector<std::pair<std::string, std::string>> fields = {{"color", Array({c.r, c.g, c.b, c.a})},
+                                                             {"intensity", Num(light.intensity)}};
+  if (range) fields.emplace_back("range", Num(light.range));
+  const JsonSpan* f = component->Find("fields");
+  if (!f || f->kind != JsonSpan::Kind::Object) {
+    std::string body;
+    for (const auto& [k, v] : fields) body += (body.empty() ? "" : ", ") + Quote(k) + ": " + v;
+    edits.push_back(AppendMembers(text, *component, {"\"fields\": {" + body + "}"}));
+    return std::nullopt;
+  }
+  for (const auto& [k, v] : fields) SetMember(text, *f, k, v, edits);
+  return std::nullopt;
+}
+
+bool SameLight(const engine::Light& a, const engine::Light& b) {
+  auto near = [](float x, float y) { return std::abs(x - y) <= 1e-4f; };
+  const engine::Quat qa = a.GetNode()->Rotation(), qb = b.GetNode()->Rotation();
+  return near(a.color.r, b.color.r) && near(a.color.g, b.color.g) && near(a.color.b, b.color.b) &&
+         near(a.color.a, b.color.a) && near(a.intensity, b.intensity) && near(a.range, b.range) &&
+         std::abs(std::abs(glm::dot(qa, qb)) - 1.0f) <= 1e-4f;
+}
+
+int LightsApply(const Options& o) {
+  if (auto f = CheckArgCount(o, 1, 1, "SCENE")) return Fail(*f);
+  const fs::path scenePath = o.args[0];
+  const fs::path contentRoot = ContentRootFor(o, scenePath);
+  std::string text;
+  if (auto f = ReadFile(scenePath, text)) return Fail(*f);
+  LoadedScene loaded;
+  if (auto f = LoadScene(contentRoot, scenePath, text, loaded)) return Fail(*f);
+  AssetsHolder* assets = nullptr;
+  if (auto f = AssetsOf(loaded, assets)) return Fail(*f);
+  std::string error;
+  LightsData::Lights l;
+  if (!LightsData::FindLightsIn(*loaded.scene, l, error)) return Fail({kRefused, loaded.label + ": " + error});
+  const LightsData::LoadResult preset = LightsData::Load(assets->GetColorSet(), o.dataDir);
+  if (!preset.ok()) return Fail({kRefused, preset.error});
+  if (!preset.data)
+    return Fail({kRefused, LightsData::PresetPath(o.dataDir, assets->GetColorSet())->string() + ": no such preset file"});
+  if (!LightsData::Apply(l, *preset.data, error)) return Fail({kRefused, loaded.label + ": " + error});
+
+  const JsonSpan doc = SpanReader(text).Read();
+  std::vector<Edit> edits;
+  if (auto f = LightEdits(text, doc, loaded, *l.main, true, false, edits)) return Fail(*f);
+  if (auto f = LightEdits(text, doc, loaded, *l.extra, true, false, edits)) return Fail(*f);
+  if (auto f = LightEdits(text, doc, loaded, *l.point, false, true, edits)) return Fail(*f);
+  const std::string edited = ApplyEdits(text, edits);
+  // The file is replaced only once it loads again with exactly these lights.
+  LoadedScene check;
+  if (auto f = LoadScene(contentRoot, scenePath, edited, check))
+    return Fail({kRefused, "the edited scene does not load: " + f->message});
+  LightsData::Lights again;
+  if (!LightsData::FindLightsIn(*check.scene, again, error) || !again.main || !again.extra || !again.point || !SameLight(*again.main, *l.main) ||
+      !SameLight(*again.extra, *l.extra) || !SameLight(*again.point, *l.point))
+    return Fail({kRefused, loaded.label + ": the edited scene does not hold the preset; the file is left as it was"});
+  if (edited != text) {
+    if (auto f = WriteAtomically(scenePath, edited)) return Fail(*f);
+  }
+  std::cout << "applied " << *LightsData::FileName(assets->GetColorSet()) << " to " << loaded.label << "\n";
+  return kOk;
+}
+
+int LightsPrint(const Options& o) {
+  if (auto f = CheckArgCount(o, 1, 1, "SET")) return Fail(*f);
+  std::optional<EColorSet> set;
+  for (std::int32_t v = 0; v < 8; ++v) {
+    if (o.args[0] == ToString(static_cast<EColorSet>(v))) set = static_cast<EColorSet>(v);
+  }
+  if (!set) return Fail({kBadArguments, "lights-print: \"" + o.args[0] + "\" is not a colour set"});
+  const LightsData::LoadResult r = LightsData::Load(*set, o.dataDir);
+  if (!r.ok()) return Fail({kRefused, r.error});
+  if (!r.data) return Fail({kRefused, LightsData::PresetPath(o.dataDir, *set)->string() + ": no such preset file"});
+  const LightsData& d = *r.data;
+  auto color = [](const LightsData::ColorSerializer& c) { return Array({c.r, c.g, c.b, c.a}); };
+  auto euler = [](const LightsData::QuaternionSerializer& q) {
+    const engine::Vec3 e = engine::ToEuler(engine::Normalized(q.QTR()));
+    return Array({e.x, e.y, e.z});
+  };
+  std::cout << *LightsData::FileName(d.colorSet) << "\n"
+            << "main light:   intensity " << Num(d.directionalLightMainIntensity) << ", colour "
+            << color(*d.directionalLightMainColor) << ", rotation " << euler(*d.directionalLightMainRotation) << "\n"
+            << "extra light:  intensity " << Num(d.extraInnerLightIntensity) << ", colour "
+            << color(*d.extraInnerLightColor) << ", rotation " << euler(*d.extraInnerLightRotation) << "\n"
+            << "point light:  intensity " << Num(d.movingPointLightIntensity) << ", colour "
+            << color(*d.movingPointLightMainColor) << ", range " << Num(d.movingPointLightRange) << "\n";
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -662,7 +863,12 @@ int main(int argc, char** argv) {
   }
   // Failures nobody expects (the file system, memory) still end with one line.
   try {
-    if (o.command == "save" || o.command == "save-inverse" || o.command == "apply") RegisterGameComponents();
+    if (o.command == "save" || o.command == "save-inverse" || o.command == "apply" || o.command == "lights-save" ||
+        o.command == "lights-apply")
+      RegisterGameComponents();
+    if (o.command == "lights-save") return LightsSave(o);
+    if (o.command == "lights-apply") return LightsApply(o);
+    if (o.command == "lights-print") return LightsPrint(o);
     if (o.command == "save") return Save(o, false);
     if (o.command == "save-inverse") return Save(o, true);
     if (o.command == "apply") return Apply(o);

@@ -6,6 +6,7 @@
 #include "cubes/SideScript.h"
 #include "engine/Collider.h"
 #include "flow/LayersAndTags.h"
+#include "flow/LevelAnimator.h"
 #include "input/TouchManager.h"
 #include "ui/UIScript.h"
 
@@ -33,9 +34,9 @@ void KlocekClickScript::Awake() {
 bool KlocekClickScript::IgnoresTouch() const {
   KlocekScript* b = klocekParent.Get();
   if (!b) return true;
-  // An open menu refuses the touch. The level animator arrives later: a running level sequence
-  // refuses it here too.
+  // An open menu and a running level sequence refuse the touch.
   if (UIScript* ui = UIScript::Get(); ui && ui->IsMenuOpened()) return true;
+  if (LevelAnimator* animator = LevelAnimator::Get(); animator && animator->IsAnimatingLevel()) return true;
   TouchManager* touch = TouchManager::Get();
   if (touch && touch->IsTouchLock() && !b->isOnStaging) return true;
   return b->IsLifting();

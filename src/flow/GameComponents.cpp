@@ -71,12 +71,20 @@
 #include "flow/SteamWorksScript.h"
 #include "flow/GameManagerScript.h"
 #include "flow/LoadLevelInitScript.h"
+#include "flow/IconPlovikLogoAnimator.h"
+#include "flow/LevelAnimator.h"
+#include "flow/LogoSceneScript.h"
+#include "flow/PlovikLogoAnimationScript.h"
+#include "flow/PlovikLogoAnimator.h"
 #include "input/TouchManager.h"
 #include "movers/MoverComponents.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BeamHolder.h"
 #include "presentation/BloomControl.h"
 #include "presentation/CameraGradientColorScript.h"
+#include "presentation/DirectionalLightMain.h"
+#include "presentation/ExtraLightInner.h"
+#include "presentation/MovingPointLightScript.h"
 #include "presentation/LinePointScript.h"
 #include "presentation/LineScript.h"
 #include "presentation/MenuCameraColorScript.h"
@@ -100,6 +108,14 @@ void RegisterGameComponents() {
   registry.Register<LevelIconButton>();
   engine::ButtonActions::Register<LevelIconButton>("Press", &LevelIconButton::Press);
   registry.Register<GameManagerScript>();
+  registry.Register<LevelAnimator>();
+  registry.Register<LogoSceneScript>();
+  registry.Register<IconPlovikLogoAnimator>();
+  registry.Register<PlovikLogoAnimator>();
+  registry.Register<PlovikLogoAnimationScript>();
+  registry.Register<DirectionalLightMain>();
+  registry.Register<ExtraLightInner>();
+  registry.Register<MovingPointLightScript>();
   registry.Register<TouchManager>();
   registry.Register<AssetsHolder>();
   registry.Register<BeamHolder>();

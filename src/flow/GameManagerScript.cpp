@@ -26,6 +26,7 @@
 #include "engine/render/RenderSettings.h"
 #include "flow/BootstrapScript.h"
 #include "flow/CloudSaveIOS.h"
+#include "flow/LevelAnimator.h"
 #include "flow/LayersAndTags.h"
 #include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
@@ -33,6 +34,7 @@
 #include "flow/SteamWorksScript.h"
 #include "presentation/AssetsHolder.h"
 #include "presentation/BloomControl.h"
+#include "presentation/MovingPointLightScript.h"
 #include "ui/UIScript.h"
 
 #include <cctype>
@@ -71,6 +73,7 @@ void GameManagerScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "pairConnectors", pairConnectors);
   engine::Field(v, "selectedKloceksOnKostka", selectedKloceksOnKostka);
   engine::Field(v, "edgeFills", edgeFills);
+  engine::Field(v, "levelAnimator", levelAnimator);
   engine::Field(v, "disableKlockiAppearenceForScreenshots", disableKlockiAppearenceForScreenshots);
   engine::Field(v, "pillarSprites", pillarSprites);
   engine::Field(v, "signPillarsOnSides", signPillarsOnSides);
@@ -102,8 +105,9 @@ void GameManagerScript::Awake() {
   klocki = CollectAll<KlocekScript>(world);
   pairConnectors = CollectAll<PairConnectorScript>(world);
 
-  // 2. The lists this controller owns. The level animator (taken from this node) arrives later.
+  // 2. The lists this controller owns, and the level animator of this node.
   selectedKloceksOnKostka.clear();
+  levelAnimator = GetComponent<LevelAnimator>();
   signPillarsOnSides.clear();
   for (auto& side : sideScripts) {
     engine::Node* parent = side ? side->GetNode()->Parent() : nullptr;
@@ -149,7 +153,7 @@ void GameManagerScript::Start() {
   // and hands over to the studio logo scene, whose boot flow comes back to it.
   if (!BootstrapScript::Get()) {
     WriteLastLevel();
-    // The moving point light arrives later; its tweens go with the kill-all below anyway.
+    if (auto* light = world.FindObjectOfType<MovingPointLightScript>()) light->KillTween();
     PrepareSceneChange();
     world.LoadScene(0);
     return;
@@ -178,16 +182,18 @@ void GameManagerScript::Start() {
     if (c) c->Init();
   }
 
-  // The level animator's start animation arrives later. Until
-  // the animator ends its start sequence, its collider step runs here: every collider layout is
-  // switched on while each block records its layout and cells, then off again.
-  {
+  if (LevelAnimator* animator = levelAnimator.Get()) {
+    // The lights fade up and the pieces grow in; at its end the blocks record their collider
+    // layouts and the level is tested once.
+    animator->AnimateLevelStart();
+  } else {
+    // No start sequence: the step that ends it runs now. Every collider layout is switched on
+    // while each block records its layout and cells, then off again.
     const std::vector<CollidersBaseScript*> layouts = world.FindObjectsOfType<CollidersBaseScript>(true);
     for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(true);
     for (KlocekScript* k : world.FindObjectsOfType<KlocekScript>(true)) k->SetCollidersBase();
     for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
   }
-
   if (UIScript* ui = UIScript::Get()) ui->HideStagingSwitchButton();
 
   // A blink under every cube, for the finish sequence.
@@ -303,7 +309,8 @@ void GameManagerScript::OnLevelSolved() {
   const std::string current = list.CurrentLevelName();
   if (list.Contains(current)) list.SetCompleted(current, true);
 
-  // The level animator arrives later: its flag locks touch input from here on.
+  // The level animator's flag locks touch input from here on.
+  if (LevelAnimator* animator = LevelAnimator::Get()) animator->SetIsAnimatingLevel(true);
   // A revert button that was showing goes away, and the blocks lifted for it are lowered.
   if (RevertKlocekButton* revert = RevertKlocekButton::Get(); revert && revert->AnimateButtonOut()) {
     DeselectSelectedKlocekOnKostkas();
@@ -316,8 +323,9 @@ void GameManagerScript::OnLevelSolved() {
 
 void GameManagerScript::PlayLevelFinishAnimation() {
   engine::World& world = *GetWorld();
-  // The level animator arrives later; its out-animation delay is then added to the zoom.
-  const float outDelay = 0.0f;
+  // The zoom lasts as long as the out-animation's stagger and a little more.
+  LevelAnimator* animator = levelAnimator.Get();
+  const float outDelay = animator ? animator->GetAnimationOutDelay() : 0.0f;
   if (engine::Camera* cam = engine::Camera::Main(world)) {
     engine::Handle<engine::Camera> h(cam);
     world.Tweens()
@@ -334,9 +342,12 @@ void GameManagerScript::PlayLevelFinishAnimation() {
 
 engine::Routine GameManagerScript::PlayLevelFinishAnimationCO(float delay) {
   co_await engine::WaitSeconds{delay};
-  // The level animator arrives later: its out-animation runs here and ends in NextLevel().
-  // Until then the finish goes to the next level straight after this wait.
-  NextLevel();
+  // The out-animation ends in NextLevel(); a level without an animator goes on at once.
+  if (LevelAnimator* animator = levelAnimator.Get()) {
+    animator->AnimateLevelFinish();
+  } else {
+    NextLevel();
+  }
 }
 
 void GameManagerScript::NextLevel() {

@@ -21,6 +21,7 @@ class EdgeFillContainer;
 class PairConnectorScript;
 class InnePillarSprite;
 class SignPillarScript;
+class LevelAnimator;
 
 class GameManagerScript : public engine::Component {
   QT_COMPONENT(GameManagerScript)
@@ -44,7 +45,10 @@ class GameManagerScript : public engine::Component {
   // The blocks lifted on cube sides, as the blocks report them (duplicates allowed).
   std::vector<engine::Handle<KlocekScript>> selectedKloceksOnKostka;
   std::vector<engine::Handle<EdgeFillContainer>> edgeFills;
-  // The level animator arrives later: levelAnimator joins here.
+  // The level animator on this node, taken when created. A level without one has no start or
+  // finish sequence: it is playable at once and goes to the next level straight after the
+  // finish's wait.
+  engine::Handle<LevelAnimator> levelAnimator;
 
   // Level setting: the camera starts zoomed out (orthographic size 17) and the start animation
   // leaves the blocks out.

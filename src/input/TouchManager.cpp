@@ -17,6 +17,7 @@
 #include "engine/render/UiEvents.h"
 #include "engine/World.h"
 #include "flow/GameManagerScript.h"
+#include "flow/LevelAnimator.h"
 #include "flow/LayersAndTags.h"
 #include "ui/UIScript.h"
 
@@ -118,9 +119,9 @@ void TouchManager::Update() {
   const bool stagingPress = input.PointerDown() && DetectKlocekOnStagingClick() && !isLiftingKlocek;
 
   // 3. Gate: the touch lock, a level sequence and a running lift (not a lowering) block input,
-  // except for a dragged block or a staging press. The level animator arrives later; until
-  // then no level sequence runs.
-  const bool isAnimatingLevel = false;
+  // except for a dragged block or a staging press.
+  LevelAnimator* animator = LevelAnimator::Get();
+  const bool isAnimatingLevel = animator && animator->IsAnimatingLevel();
   const bool blocked = isTouchLock || isAnimatingLevel || (isLiftingKlocek && !isLiftingKlocekDown);
   if (blocked && !isDraggingKlocek && !stagingPress) return;
 

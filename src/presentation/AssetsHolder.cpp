@@ -3,6 +3,7 @@
 
 #include "engine/CachedInstance.h"
 #include "engine/World.h"
+#include "presentation/LightsData.h"
 
 engine::Handle<AssetsHolder> AssetsHolder::instance;
 
@@ -27,3 +28,30 @@ void AssetsHolder::Fields(engine::FieldVisitor& v) {
 }
 
 AssetsHolder* AssetsHolder::Get() { return engine::CachedInstance(instance); }
+
+bool AssetsHolder::SaveLightsData(const std::filesystem::path& dataFolder, std::string& error) {
+  LightsData data;
+  if (!LightsData::Capture(*GetWorld(), colorSet, data, error)) return false;
+  return LightsData::Save(data, dataFolder, error);
+}
+
+bool AssetsHolder::LoadLightsData(const std::filesystem::path& dataFolder, std::string& error) {
+  const LightsData::LoadResult r = LightsData::Load(colorSet, dataFolder);
+  if (!r.ok()) {
+    error = r.error;
+    GetWorld()->Log(error);
+    return false;
+  }
+  if (!r.data) {
+    const auto path = LightsData::PresetPath(dataFolder, colorSet);
+    error = "File doesn't exist at path";
+    GetWorld()->Log(error);
+    if (path) error += " " + path->string();
+    return false;
+  }
+  if (!LightsData::Apply(*GetWorld(), *r.data, error)) {
+    GetWorld()->Log(error);
+    return false;
+  }
+  return true;
+}

@@ -3,6 +3,9 @@
 // level materials the authoring tools apply. One per level scene, reached through Get().
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/Layers.h"
 #include "flow/Enums.h"
@@ -44,6 +47,13 @@ class AssetsHolder : public engine::Component {
 
   EColorSet GetColorSet() const { return colorSet; }
   void SetColorSet(EColorSet set) { colorSet = set; }
+
+  // Authoring: captures the level's three marked lights into the lighting preset of colorSet
+  // below `dataFolder` (presentation/LightsData.h). False with `error` set when refused.
+  bool SaveLightsData(const std::filesystem::path& dataFolder, std::string& error);
+  // Authoring: puts the preset of colorSet onto the three lights. A missing preset logs "File
+  // doesn't exist at path" and changes nothing; a refused one changes nothing either.
+  bool LoadLightsData(const std::filesystem::path& dataFolder, std::string& error);
 
   // Cache of Get().
   static engine::Handle<AssetsHolder> instance;

@@ -20,7 +20,13 @@ namespace {
 constexpr float kLength = 3.25f;
 
 // Builds a description into a scene file in `folder` and returns its path.
-std::string BuiltScene(const testsupport::TempFolder& folder, const std::string& name, const std::string& text) {
+// A level of `text`, built into `folder`. A level whose blocks are all placed is solved on its
+// first completion test and plays its finish, which takes touches away: `spare` ("X Y Z FACE", the
+// cell and face of a movable side given a round hole) adds a group for that side that waits in the
+// staging area, so that a level without blocks of its own stays in play.
+std::string BuiltScene(const testsupport::TempFolder& folder, const std::string& name, std::string text,
+                       const std::string& spare = "") {
+  if (!spare.empty()) text += "group Spare 4.4 -5.8 -3.1\nblock " + spare + " new_shape_circle_in\n";
   const levelbuild::BuildResult built = levelbuild::BuildLevel(text, name + ".level", name);
   EXPECT_TRUE(built.ok) << built.error;
   const std::filesystem::path path = folder.path() / (name + ".json");
@@ -84,9 +90,10 @@ TEST(MoverScenario, EachFacingSlidesByTheDragAngle) {
   };
   testsupport::TempFolder folder;
   for (const Wall& w : walls) {
-    std::string text = std::string("level walls_") + w.face + "\ngrid 3 3 3\nmover M " + w.cell + " " + w.face + "\n";
+    std::string text = std::string("level walls_") + w.face + "\ngrid 3 3 3\nmover M " + w.cell + " " + w.face +
+                       " shape new_shape_circle_out\n";
     for (const char* s : w.stops) text += std::string("end-stop M ") + s + "\n";
-    const std::string scene = BuiltScene(folder, std::string("walls_") + w.face, text);
+    const std::string scene = BuiltScene(folder, std::string("walls_") + w.face, text, std::string(w.cell) + " " + w.face);
     for (const Case& c : cases) {
       if (std::string(c.face) != w.face) continue;
       SCOPED_TRACE(std::string(c.face) + " at " + std::to_string(c.degrees));
@@ -101,8 +108,8 @@ TEST(MoverScenario, EachFacingSlidesByTheDragAngle) {
 TEST(MoverScenario, EachStopRuleEndsTheSlideAndNothingInReachCarriesItAway) {
   testsupport::TempFolder folder;
   const std::string half = BuiltScene(folder, "half_stop",
-                                      "level half_stop\ngrid 4 1 1\nmover M 0 0 0 top\nend-stop M 3 0 0 half\n");
-  const std::string open = BuiltScene(folder, "open", "level open\ngrid 2 1 1\nmover M 0 0 0 top\n");
+                                      "level half_stop\ngrid 4 1 1\nmover M 0 0 0 top shape new_shape_circle_out\nend-stop M 3 0 0 half\n", "0 0 0 top");
+  const std::string open = BuiltScene(folder, "open", "level open\ngrid 2 1 1\nmover M 0 0 0 top shape new_shape_circle_out\n", "0 0 0 top");
   const std::string shipped = (ContentRoot() / "scenes").string() + "/";
   struct Case {
     const char* what;

@@ -65,7 +65,7 @@ TEST(BinaryScenario, HeadlessRunTurnsTheCubeAndDumpsTheSnappedState) {
   }
 
   std::vector<std::string> cues;
-  for (const CueCall& c : d.Cues()) {
+  for (const CueCall& c : d.PlayCues()) {
     cues.push_back(c.cue + " " + std::to_string(c.volume) + " " + std::to_string(c.pitch));
   }
   EXPECT_EQ(cues, (std::vector<std::string>{"CLICK 0.200000 0.500000", "ROTATE 1.000000 0.500000",

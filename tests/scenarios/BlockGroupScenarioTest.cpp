@@ -373,7 +373,7 @@ TEST(BlockGroupScenario, AReleaseDuringTheSnapDoesNotHandTheGroupToTheNextPress)
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Dump& d = r.dump;
   ASSERT_EQ(CueCount(d, "CLICK"), 2) << "both groups were grabbed";
-  const std::vector<CueCall> cues = d.Cues();
+  const std::vector<CueCall> cues = d.PlayCues();
   ASSERT_EQ(cues.size(), 3u);
   EXPECT_EQ(cues[1].frame, cues[0].frame + 1) << "First landed from the frame after its press";
   EXPECT_EQ(cues[2].frame, cues[0].frame + 2) << "Second was pressed before First's snap ended";
@@ -471,6 +471,7 @@ TEST(BlockGroupScenario, LiftedBlocksWhoseButtonWentAwayAreLoweredByTheDispatche
   LevelRun run;
   std::string error;
   ASSERT_TRUE(run.Start((ContentRoot() / kDemo).string(), error)) << error;
+  run.StepUntilPlayable();
   run.Step(15);
   const auto press = run.ViewportOf("Staging/Pair/Klocek_1/Click");
   const auto wall = run.ViewportOf("Level/A/Rotator/SideLeft");

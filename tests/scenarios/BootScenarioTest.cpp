@@ -151,7 +151,8 @@ TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
     o.scene = c.level;
     o.dataDir = data.path();
     o.events = c.events;
-    o.seconds = c.events.back().at("at").get<double>() + 3.0;
+    // The finish sequence takes about 2.5 s to reach the next level.
+    o.seconds = c.events.back().at("at").get<double>() + 5.0;
     const ScenarioResult first = RunScenario(o);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const json& levels = first.dump.Json().at("levels");

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 namespace scenario {
@@ -98,11 +100,12 @@ TEST(HudScenario, AMutedStateStoredByAnEarlierRunIsAppliedAtStartUp) {
   o.events = json::array({Key("Escape", 0.5)});
   const ScenarioResult r = RunScenario(o);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  // Applied in the first frame, before the level plays; the sound effects stay on.
+  // Applied in the first frame, before the level plays (the dump counts frames from the end of
+  // the level's start sequence); the sound effects stay on.
   const json& first = r.dump.Json()["audio"][1];
   EXPECT_EQ(first["call"], "mute");
   EXPECT_EQ(first["bus"], "music");
-  EXPECT_EQ(first["frame"], 0);
+  EXPECT_EQ(first["frame"], -std::llround(LevelStartShift("1a") / kStep));
   EXPECT_EQ(BusCalls(r.dump, "music"), std::vector<std::string>{"mute"});
   EXPECT_EQ(BusCalls(r.dump, "sfx"), std::vector<std::string>{"unmute"});
   // Shown dimmed in the menu.
@@ -219,7 +222,8 @@ TEST(HudScenario, APressOnAShownHudButtonDoesNotTurnTheCubeUnderIt) {
     LevelRun run;
     std::string error;
     ASSERT_TRUE(run.Start("1a", error)) << error;
-    run.Step(20);  // the level's start and the menu button's fade
+    run.StepUntilPlayable();
+    run.Step(20);  // the menu button's fade
     const std::optional<engine::Vec2> side = run.ViewportOf("Level/Kostka/Rotator/SideLeft");
     ASSERT_TRUE(side.has_value());
     engine::Node* button = run.World().FindByPath(std::string("HUD/") + c.button);

@@ -85,12 +85,17 @@ TEST(LevelContent, EveryLevelHasItsControllersCameraAndLights) {
     EXPECT_TRUE(Dump::ComponentFields(*camera, "Camera")->at("orthographic").get<bool>());
     EXPECT_LT(AngleBetween(Dump::Rotation(*camera), engine::Euler(26.671f, 45, 0)), 0.01f);
 
-    int directional = 0, others = 0;
-    for (const json* n : d.NodesWith("Light")) {
-      (Dump::ComponentFields(*n, "Light")->at("type") == "Directional" ? directional : others) += 1;
-    }
-    EXPECT_EQ(directional, 1);
-    EXPECT_GE(others, 1) << "a fill light";
+    // The three marked lights: the main light is directional, the swaying one a point light.
+    EXPECT_EQ(d.NodesWith("LevelAnimator").size(), 1u);
+    const std::vector<const json*> mains = d.NodesWith("DirectionalLightMain");
+    const std::vector<const json*> points = d.NodesWith("MovingPointLightScript");
+    ASSERT_EQ(mains.size(), 1u);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(d.NodesWith("ExtraLightInner").size(), 1u);
+    ASSERT_NE(Dump::ComponentFields(*mains[0], "Light"), nullptr);
+    EXPECT_EQ(Dump::ComponentFields(*mains[0], "Light")->at("type"), "Directional");
+    ASSERT_NE(Dump::ComponentFields(*points[0], "Light"), nullptr);
+    EXPECT_EQ(Dump::ComponentFields(*points[0], "Light")->at("type"), "Point") << "the fill light";
   }
 }
 

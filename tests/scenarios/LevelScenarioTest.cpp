@@ -66,8 +66,8 @@ TEST(LevelScenario, UnbootedLevelHandsOverToTheLogoScene) {
   EXPECT_EQ(world.ActiveScene()->BuildIndex(), 0);
   EXPECT_EQ(world.ActiveScene()->Name(), "logo");
   EXPECT_EQ(world.Service<engine::StoreService>().Prefs().GetInt(PrefsConfig::LAST_LEVEL, -1), index);
-  // Nothing plays on until the boot flow takes over.
-  EXPECT_EQ(world.GetTime().timeScale, 0.0f);
+  // The hand-over stopped time; the logo scene's first frame sets it going again.
+  EXPECT_EQ(world.GetTime().timeScale, 1.0f);
 }
 
 // Arrows are hints of the early levels: up to build index 12 a pressed side grows its arrows; from
@@ -183,7 +183,8 @@ TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (i != lastDrop) turns.push_back(events[i]);
   }
-  const double end = events.back().at("at").get<double>() + 3.0;
+  // The last drop's move, then the finish: the pieces leave and the lights go out first.
+  const double end = events.back().at("at").get<double>() + 5.0;
 
   const ScenarioResult turned = RunEvents(last, turns, end);
   ASSERT_EQ(turned.exitCode, 0) << turned.err;
@@ -263,7 +264,7 @@ TEST(LevelScenario, RotatorButtonTurnsItsNodeOnceForTwoQuickPresses) {
     EXPECT_NEAR(p.z, c.cube.z, 1e-3f);
     EXPECT_EQ(StaleFacings(d), std::vector<std::string>{});
     // The button is pressed through its own collider, not as a side: no cube cue plays.
-    EXPECT_TRUE(d.Cues().empty());
+    EXPECT_TRUE(d.PlayCues().empty());
   }
 }
 
@@ -285,7 +286,7 @@ TEST(LevelScenario, CubeWithRotationDisabledIgnoresDragsItsNeighbourTurns) {
     const engine::Quat expected = c.turns ? QuarterTurn("Y_RIGHT") : engine::QuatIdentity();
     EXPECT_LT(AngleBetween(Dump::Rotation(*rotator), expected), 0.5f);
     std::vector<std::string> cues;
-    for (const CueCall& cue : d.Cues()) cues.push_back(cue.cue);
+    for (const CueCall& cue : d.PlayCues()) cues.push_back(cue.cue);
     if (c.turns) {
       EXPECT_EQ(cues, (std::vector<std::string>{"CLICK", "ROTATE", "ROTATE_1"}));
     } else {

@@ -151,7 +151,7 @@ TEST(TurnScenario, TapOnASideClicksAndTurnsNothing) {
   ASSERT_EQ(r.exitCode, 0) << Trace(r);
   const Dump& d = r.dump;
 
-  const std::vector<CueCall> cues = d.Cues();
+  const std::vector<CueCall> cues = d.PlayCues();
   ASSERT_EQ(cues.size(), 1u);
   EXPECT_EQ(cues[0].cue, "CLICK");
   EXPECT_FLOAT_EQ(cues[0].volume, 0.2f);
@@ -254,7 +254,7 @@ TEST(TurnScenario, XTurnPastAQuarterTurnEndsAtNinetyAndAHundredth) {
 
   // The turn's cues: once at its start, once more when the finger has travelled 90 degrees.
   std::vector<std::string> names;
-  for (const CueCall& c : end.dump.Cues()) {
+  for (const CueCall& c : end.dump.PlayCues()) {
     names.push_back(c.cue);
     if (c.cue == "ROTATE") {
       EXPECT_FLOAT_EQ(c.volume, 1.0f);

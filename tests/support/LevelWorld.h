@@ -27,6 +27,9 @@ class LevelWorld {
 
   // Called on every level controller before its creation calls run (level settings).
   std::function<void(GameManagerScript&)> configure;
+  // Called for every level scene after its controller was added to the "Level" node: more of the
+  // level (its animator on that node, lights, pieces below it). Nothing has been created yet.
+  std::function<void(engine::World&, engine::Scene&, engine::Node& level)> furnish;
 
   LevelWorld() {
     world.MakeCurrent();
@@ -44,6 +47,7 @@ class LevelWorld {
       engine::Node* level = w.CreateNodeIn(scene, "Level");
       auto* gm = level->AddComponent<GameManagerScript>();
       if (configure) configure(*gm);
+      if (furnish) furnish(w, scene, *level);
       return true;
     });
   }

@@ -131,6 +131,7 @@ struct Level {
   double cameraSize = 7;
   std::optional<std::array<double, 3>> cameraAt;
   bool framerateCap = false;
+  bool stagingSwitch = false;  // the HUD's staging switch button turns the pages
   std::vector<Cube> cubes;
   std::vector<Group> groups;
 };
@@ -223,6 +224,11 @@ class Reader {
     if (key == "framerate-cap") {
       Count(n, t, 1, 1, "framerate-cap");
       level_.framerateCap = true;
+      return;
+    }
+    if (key == "staging-switch") {
+      Count(n, t, 1, 1, "staging-switch");
+      level_.stagingSwitch = true;
       return;
     }
     if (key == "cube") return CubeLine(n, t);
@@ -720,6 +726,7 @@ json SceneOf(const Level& level) {
                                                                            {"range", 30}})})}});
   json manager = json::object();
   if (level.framerateCap) manager["dynamicFramerateCap"] = true;
+  if (level.stagingSwitch) manager["isStagingSwitch"] = true;
   nodes.push_back(json{{"name", "GameManager"}, {"components", json::array({Component("GameManagerScript", manager)})}});
   nodes.push_back(json{{"name", "TouchManager"}, {"components", json::array({Component("TouchManager")})}});
   nodes.push_back(json{{"name", "AssetsHolder"},

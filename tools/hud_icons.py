@@ -77,6 +77,10 @@ def union(*shapes):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
+def difference(shape, cut):
+    return lambda x, y: shape(x, y) and not cut(x, y)
+
+
 def arrow_head(cx, cy, radius, at_deg, length, half_width, ccw=True):
     a = math.radians(at_deg)
     ex, ey = cx + radius * math.cos(a), cy + radius * math.sin(a)
@@ -124,6 +128,13 @@ def previous_level():
     return union(polygon([(20, 24), (-14, 0), (20, -24)]), rounded_box(-21, 0, 5.5, 24, 2))
 
 
+def staging_switch():
+    # Two pages, the front one full, the one behind it as an outline kept clear of the front.
+    back = difference(rounded_box(9, 9, 17, 21, 4), rounded_box(9, 9, 11.5, 15.5, 1.5))
+    front = rounded_box(-9, -9, 17, 21, 4)
+    return union(difference(back, rounded_box(-9, -9, 23, 27, 6)), front)
+
+
 ICONS = {
     "HudMenu": menu,
     "HudRestart": restart,
@@ -132,6 +143,7 @@ ICONS = {
     "HudExit": power,
     "HudNext": next_level,
     "HudPrevious": previous_level,
+    "HudStagingSwitch": staging_switch,
 }
 
 

@@ -5,6 +5,7 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "blocks/StagingContainer.h"
 #include "constraints/CollidersBaseScript.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
@@ -183,7 +184,12 @@ void GameManagerScript::Start() {
     for (CollidersBaseScript* layout : layouts) layout->GetNode()->SetActive(false);
   }
 
-  if (UIScript* ui = UIScript::Get()) ui->HideStagingSwitchButton();
+  if (UIScript* ui = UIScript::Get()) {
+    ui->HideStagingSwitchButton();
+    // The end of the animator's start sequence brings the staging switch button in; until the
+    // animator runs it, the level is playable at once and the button comes in here.
+    ui->AnimateStagingSwitchButtonIn();
+  }
 
   // A blink under every cube, for the finish sequence.
   if (assets && assets->kostkaBlinkTemplate) {
@@ -279,8 +285,8 @@ void GameManagerScript::CheckLevelFinished() {
     OnLevelSolved();
     return;
   }
-  // The staging area arrives later: a failed test turns to its next page when the current
-  // page has become empty.
+  // A failed test turns the staging area to its next page once the shown page has emptied.
+  if (StagingContainer* staging = StagingContainer::Get()) staging->TrySwitchToNextPage();
 }
 
 void GameManagerScript::OnLevelSolved() {

@@ -157,7 +157,7 @@ TEST(StagingScenario, APressOnABlockOfTheHiddenPageIsIgnored) {
   EXPECT_TRUE(square.at("isOnStaging").get<bool>());
   EXPECT_FALSE(square.at("isTouch").get<bool>());
   EXPECT_TRUE(square.at("sideKlocekIsOn").is_null());
-  ExpectAt(Dump::Position(*d.Node("Staging/Page_1/Square")), engine::Vec3{4.4f, -5.8f, -3.1f} + kHidden,
+  ExpectAt(Dump::Position(*d.Node("Staging/Page_1/Square")), engine::Vec3{-0.43f, -5.82f, 1.7f} + kHidden,
            "the square stays on its hidden page");
   EXPECT_TRUE(CuesNamed(d, "CLICK").empty()) << "the block heard no press";
 

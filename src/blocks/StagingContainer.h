@@ -36,8 +36,9 @@ class StagingContainer : public engine::Component {
   // Shows the next page after the current one that still holds blocks (wrapping round; the
   // current page itself only when every other page is clear). Does nothing when all are clear.
   void SwitchPage();
-  // Advances currentPage to the next page that is not clear. Only legal while some page is not
-  // clear (AllStagesClear false), or it would never end.
+  // Advances currentPage, wrapping round, to the next page that is not clear. Meant for when some
+  // page is not clear (SwitchPage checks AllStagesClear first); with every page clear it goes once
+  // round and stops where it started.
   void DetectCurrentPage();
   bool AllStagesClear() const;
 

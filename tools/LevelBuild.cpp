@@ -168,6 +168,7 @@ struct Level {
   double cameraSize = 7;
   std::optional<std::array<double, 3>> cameraAt;
   bool framerateCap = false;
+  bool stagingSwitch = false;  // the HUD's staging switch button turns the pages
   std::vector<Cube> cubes;
   std::vector<Group> groups;
   std::vector<Mover> movers;
@@ -267,6 +268,11 @@ class Reader {
     if (key == "framerate-cap") {
       Count(n, t, 1, 1, "framerate-cap");
       level_.framerateCap = true;
+      return;
+    }
+    if (key == "staging-switch") {
+      Count(n, t, 1, 1, "staging-switch");
+      level_.stagingSwitch = true;
       return;
     }
     if (key == "cube") return CubeLine(n, t);
@@ -1128,6 +1134,7 @@ json SceneOf(const Level& level) {
                                                    Component("ExtraLightInner")})}});
   json manager = json::object();
   if (level.framerateCap) manager["dynamicFramerateCap"] = true;
+  if (level.stagingSwitch) manager["isStagingSwitch"] = true;
   nodes.push_back(json{{"name", "GameManager"},
                        {"components", json::array({Component("GameManagerScript", manager), Component("LevelAnimator")})}});
   nodes.push_back(json{{"name", "TouchManager"}, {"components", json::array({Component("TouchManager")})}});

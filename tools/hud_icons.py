@@ -77,6 +77,10 @@ def union(*shapes):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
+def difference(shape, cut):
+    return lambda x, y: shape(x, y) and not cut(x, y)
+
+
 def arrow_head(cx, cy, radius, at_deg, length, half_width, ccw=True):
     a = math.radians(at_deg)
     ex, ey = cx + radius * math.cos(a), cy + radius * math.sin(a)
@@ -146,6 +150,13 @@ def publisher_logo():
                  disc(0, -18, 6))
 
 
+def staging_switch():
+    # Two pages, the front one full, the one behind it as an outline kept clear of the front.
+    back = difference(rounded_box(9, 9, 17, 21, 4), rounded_box(9, 9, 11.5, 15.5, 1.5))
+    front = rounded_box(-9, -9, 17, 21, 4)
+    return union(difference(back, rounded_box(-9, -9, 23, 27, 6)), front)
+
+
 ICONS = {
     "HudMenu": menu,
     "HudRestart": restart,
@@ -157,6 +168,7 @@ ICONS = {
     "HudQualityHigh": quality_high,
     "HudQualityLow": quality_low,
     "PublisherLogo": publisher_logo,
+    "HudStagingSwitch": staging_switch,
 }
 
 

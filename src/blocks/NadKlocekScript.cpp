@@ -6,6 +6,7 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertButtonPosition.h"
+#include "blocks/StagingPage.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/KostkaCornerScript.h"
 #include "cubes/KostkaEdgeScript.h"
@@ -47,6 +48,7 @@ void NadKlocekScript::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "edges", edges);
   engine::Field(v, "corners", corners);
   engine::Field(v, "signPillars", signPillars);
+  engine::Field(v, "staginPageParent", staginPageParent);
   engine::Field(v, "shadeType", shadeType);
 }
 
@@ -54,7 +56,7 @@ void NadKlocekScript::Fields(engine::FieldVisitor& v) {
 
 void NadKlocekScript::Awake() {
   engine::Node* self = GetNode();
-  // The staging area arrives later: staginPageParent is taken from the parent node here.
+  if (engine::Node* parent = self->Parent()) staginPageParent = parent->GetComponent<StagingPage>();
   originalScale = self->LocalScale();
   edges.clear();
   for (KostkaEdgeScript* e : GetNode()->GetComponentsInChildren<KostkaEdgeScript>()) edges.emplace_back(e);
@@ -215,14 +217,17 @@ Vec3 NadKlocekScript::GetFingetSnapTargetPosition() const {
 
 Vec3 NadKlocekScript::GetPositionWithStagingDelta() const {
   if (auto* spot = GetComponentInChildren<RevertButtonPosition>()) return spot->GetNode()->Position();
-  // The staging area arrives later: on a staging page that is not shown the button stands
-  // 20 units along (-1, -1, -1) from the group.
+  // A hidden page stands off its shown place; the button goes where the group will be shown.
+  const StagingPage* page = staginPageParent.Get();
+  if (page && !page->IsVisible()) return GetNode()->Position() - StagingPage::HiddenPlace();
   return GetNode()->Position();
 }
 
 Vec3 NadKlocekScript::GetOriginalPosition() const {
-  // The staging area arrives later: on a shown staging page whose index is above 0 the group
-  // returns 20 units along (-1, -1, -1) from its recorded place.
+  // A page above 0 starts hidden, so the place recorded on its first frame is on the hidden page;
+  // while the page is shown the group goes to the matching place on the shown page.
+  const StagingPage* page = staginPageParent.Get();
+  if (page && page->IsVisible() && page->index > 0) return originalPosition - StagingPage::HiddenPlace();
   return originalPosition;
 }
 

@@ -21,6 +21,7 @@ class KostkaCornerScript;
 class SignPillarScript;
 class SideScript;
 class FingerSnapTargetScript;
+class StagingPage;
 
 class NadKlocekScript : public engine::Component, public IAnimable {
   QT_COMPONENT(NadKlocekScript)
@@ -50,7 +51,8 @@ class NadKlocekScript : public engine::Component, public IAnimable {
   std::vector<engine::Handle<KostkaEdgeScript>> edges;
   std::vector<engine::Handle<KostkaCornerScript>> corners;
   std::vector<engine::Handle<SignPillarScript>> signPillars;
-  // The staging area arrives later: staginPageParent joins here.
+  // The staging page on the parent node, or empty (when created).
+  engine::Handle<StagingPage> staginPageParent;
   // Level setting: the group's shade.
   EKlocekShade shadeType = EKlocekShade::DEFAULT;
 

@@ -7,6 +7,7 @@
 #include "blocks/MiniKlocekScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "blocks/StagingContainer.h"
 #include "constraints/CollidersBaseScript.h"
 #include "constraints/PillarScript.h"
 #include "constraints/SignPillarScript.h"
@@ -382,6 +383,7 @@ void SideScript::OnClickConfirmed(bool forcePillarLiftClick) {
     }
   }
 
+  StagingContainer* staging = StagingContainer::Get();
   KlocekScript* pillarBlock = klocekToLiftByPillar.Get();
   if (!pillarBlock) {
     // Each tap lowers the lifted block and lifts the next one; after the last one the next tap
@@ -399,24 +401,35 @@ void SideScript::OnClickConfirmed(bool forcePillarLiftClick) {
       }
       return;
     }
-    // The staging area arrives later: with one, the first block of its current page is lifted.
-    if (!kloceksOnSide.empty()) {
-      if (KlocekScript* first = kloceksOnSide.front().Get()) {
-        first->SetLifted(true, false);
-        selectedKlocek = first;
-      }
+    // With a staging area only a block of the shown page is lifted: the first one.
+    KlocekScript* first = nullptr;
+    for (const auto& h : kloceksOnSide) {
+      KlocekScript* k = h.Get();
+      if (!k || (staging && k->stagingPage != staging->currentPage)) continue;
+      first = k;
+      break;
+    }
+    if (first) {
+      first->SetLifted(true, false);
+      selectedKlocek = first;
     }
     return;
   }
 
-  // The staging area arrives later: with one, only a pillar block of its current page is lifted
-  // here, and a selected block of another page is left alone.
+  // With a staging area a pillar block of another page is not lifted, and a selected block of
+  // another page is left where it is.
   KlocekScript* selected = selectedKlocek.Get();
-  if (!selected || !selected->IsSelected()) {
+  const bool selectedOfShownPage = !staging || (selected && selected->stagingPage == staging->currentPage);
+  if (!selected || !selected->IsSelected() || !selectedOfShownPage) {
     bool onThisSide = false;
     for (const auto& k : kloceksOnSide) onThisSide = onThisSide || k == pillarBlock;
     if (!onThisSide) return;
     selectedKlocek = pillarBlock;
+    if (staging && pillarBlock->stagingPage != staging->currentPage) {
+      selectedKlocek.Reset();
+      klocekToLiftByPillar.Reset();
+      return;
+    }
     pillarBlock->SetIsSelected(true);
     pillarBlock->SetLifted(true, false);
     return;

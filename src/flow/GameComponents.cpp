@@ -11,6 +11,8 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/NadKlocekScript.h"
 #include "blocks/RevertButtonPosition.h"
+#include "blocks/StagingContainer.h"
+#include "blocks/StagingPage.h"
 #include "blocks/MiniCubeOnBoxScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "constraints/ColliderBaseScript.h"
@@ -163,6 +165,8 @@ void RegisterGameComponents() {
   registry.Register<NadKlocekScript>();
   registry.Register<FingerSnapTargetScript>();
   registry.Register<RevertButtonPosition>();
+  registry.Register<StagingContainer>();
+  registry.Register<StagingPage>();
   registry.Register<ColliderBaseScript>();
   registry.Register<CollidersBaseScript>();
   registry.Register<MiniKlocekScript>();

@@ -5,6 +5,7 @@
 #include "blocks/KlocekScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "blocks/StagingContainer.h"
 #include "constraints/CollidersBaseScript.h"
 #include "constraints/PairConnectorScript.h"
 #include "constraints/InnePillarSprite.h"
@@ -292,8 +293,8 @@ void GameManagerScript::CheckLevelFinished() {
     OnLevelSolved();
     return;
   }
-  // The staging area arrives later: a failed test turns to its next page when the current
-  // page has become empty.
+  // A failed test turns the staging area to its next page once the shown page has emptied.
+  if (StagingContainer* staging = StagingContainer::Get()) staging->TrySwitchToNextPage();
 }
 
 void GameManagerScript::OnLevelSolved() {

@@ -6,6 +6,7 @@
 #include "blocks/NadKlocekScript.h"
 #include "cubes/KostkaEdgeScript.h"
 #include "blocks/RevertKlocekButton.h"
+#include "blocks/StagingContainer.h"
 #include "cubes/KostkaScript.h"
 #include "cubes/MathHelper.h"
 #include "cubes/SideScript.h"
@@ -309,8 +310,16 @@ void TouchManager::DetectClickDown(bool includeKlocekOnSideDetectionClick) {
   clickedSide = pressTarget;
   if (!pressTarget) return;
 
-  // The staging area arrives later: a block of another staging page is kept as the press
-  // target (so that it still hears the release) but is not pressed.
+  // A block of another staging page is kept as the press target, so that it still hears the
+  // release, but it is not pressed; a pillar lift it set up is dropped.
+  if (StagingContainer* staging = StagingContainer::Get()) {
+    engine::Node* node = pressTarget->GetTransform();
+    KlocekScript* block = node ? node->GetComponentInParent<KlocekScript>() : nullptr;
+    if (block && block->stagingPage != staging->currentPage) {
+      if (SideScript* side = block->GetSideKlocekIsOn()) side->SetKlocekToLiftByPillar(nullptr);
+      return;
+    }
+  }
 
   pressTarget->OnClickDown();
 }

@@ -345,6 +345,22 @@ block 1 0 0 left connector_1_in
   EXPECT_FALSE(Named(json::parse(plain.scene)["nodes"], "Staging")->contains("components"));
 }
 
+// The staging-switch line is the controller's isStagingSwitch; without it the field is not written.
+TEST(LevelBuild, TheStagingSwitchLineLetsTheHudTurnThePages) {
+  for (bool line : {false, true}) {
+    SCOPED_TRACE(line);
+    const std::string text = std::string("level s\ngrid 1 1 1\n") + (line ? "staging-switch\n" : "") + "cube A 0 0 0\n";
+    levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/s.level", "s");
+    ASSERT_TRUE(r.ok) << r.error;
+    const json scene = json::parse(r.scene);
+    const json* gm = Named(scene["nodes"], "GameManager");
+    ASSERT_NE(gm, nullptr);
+    const json& c = (*gm)["components"][0];
+    EXPECT_EQ(c.contains("fields") && c["fields"].value("isStagingSwitch", false), line);
+  }
+  EXPECT_FALSE(levelbuild::BuildLevel("level s\ngrid 1 1 1\nstaging-switch on\ncube A 0 0 0\n", "levels/s.level", "s").ok);
+}
+
 // --- refusals ---
 
 constexpr const char* kBase = R"(level t

@@ -1,0 +1,250 @@
+// Staging pages end to end on the staging slice (slice_staging: the circle and the plug wait on
+// page 0, the square on page 1) through the headless runner: a page emptied turning to the next and
+// the last landing finishing the level, a press on a block of the hidden page ignored, the HUD's
+// switch button turning pages (a second tap during its turn ignored) and staying hidden in a level
+// without page switching, and a side tap lifting only a block of the shown page.
+#include "scenario/LevelRun.h"
+#include "scenario/Scenario.h"
+
+#include "engine/World.h"
+#include "engine/render/UiRaycast.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace scenario {
+namespace {
+
+constexpr const char* kLevel = "slice_staging";
+constexpr const char* kCircle = "Staging/Page_0/Circle/Klocek_1/Click";
+constexpr const char* kPlug = "Staging/Page_0/Plug/Klocek_1/Click";
+constexpr const char* kSquare = "Staging/Page_1/Square/Klocek_1/Click";
+constexpr const char* kLeftWall = "Level/Kostka/Rotator/SideLeft";
+constexpr const char* kTopWall = "Level/Kostka/Rotator/SideTop";
+const engine::Vec3 kHidden{20, 20, 20};
+
+// A drag of a block's click target to 30 pixels below a wall, where its group's anchor lands.
+json DragTo(const char* from, const char* wall, double at) {
+  return {{"at", at},
+          {"drag",
+           {{"from", {{"node", from}}},
+            {"to", {{"node", wall}, {"offset", {0.0, -30.0 / 720.0}}}},
+            {"duration", 0.4}}}};
+}
+
+// The circle onto the left wall, then (with `plug`) the plug onto the top: page 0 empties.
+json PlacePageZero(bool plug) {
+  json events = json::array({DragTo(kCircle, kLeftWall, 0.5)});
+  if (plug) events.push_back(DragTo(kPlug, kTopWall, 1.8));
+  return events;
+}
+
+json Tap(engine::Vec2 p, double at) { return {{"at", at}, {"tap", {p.x, p.y}}}; }
+json TapNode(const char* path, double at) { return {{"at", at}, {"tap", {{"node", path}}}}; }
+
+// The centre of a HUD node's rectangle, in viewport coordinates, at the runner's screen.
+engine::Vec2 HudPoint(const std::string& path) {
+  LevelRun run;
+  std::string error;
+  EXPECT_TRUE(run.Start(kLevel, error)) << error;
+  engine::Node* node = run.World().FindByPath(path);
+  EXPECT_NE(node, nullptr) << path;
+  if (!node) return {0, 0};
+  const engine::Vec2 screen{float(kScreenWidth), float(kScreenHeight)};
+  auto rect = engine::ScreenRectOf(*node, screen);
+  EXPECT_TRUE(rect.has_value());
+  return rect ? (rect->min + rect->max) * 0.5f / screen : engine::Vec2{0, 0};
+}
+
+const json& Container(const Dump& d) { return *d.Fields("Staging", "StagingContainer"); }
+
+engine::Vec3 PageAt(const Dump& d, int page) { return Dump::Position(*d.Node("Staging/Page_" + std::to_string(page))); }
+
+void ExpectAt(engine::Vec3 p, engine::Vec3 expected, const std::string& what, float tolerance = 1e-3f) {
+  EXPECT_NEAR(p.x, expected.x, tolerance) << what;
+  EXPECT_NEAR(p.y, expected.y, tolerance) << what;
+  EXPECT_NEAR(p.z, expected.z, tolerance) << what;
+}
+
+std::vector<CueCall> CuesNamed(const Dump& d, const std::string& cue) {
+  std::vector<CueCall> out;
+  for (const CueCall& c : d.Cues()) {
+    if (c.cue == cue) out.push_back(c);
+  }
+  return out;
+}
+
+// The click target's collider is on.
+bool ClickEnabled(const Dump& d, const std::string& clickPath) {
+  const json* node = d.Node(clickPath);
+  if (!node) return false;
+  for (const json& c : (*node)["components"]) {
+    if (c["type"] == "BoxCollider") return c["enabled"].get<bool>();
+  }
+  return false;
+}
+
+double FramesToSeconds(long long frames) { return (static_cast<double>(frames) - 0.5) * kStep; }
+
+// --- a page emptied turns to the next ---
+
+// One block placed leaves page 0 shown; the second empties it, and page 0 slides to the hidden
+// place while page 1 slides in, 0.3 s each, with the page cue; the hidden page's click targets go
+// off and the shown page's on. The square's landing then finishes the level without another turn.
+TEST(StagingScenario, APageEmptiedTurnsToTheNextAndTheLastLandingFinishesTheLevel) {
+  const ScenarioResult one = RunEvents(kLevel, PlacePageZero(false), 3.5);
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(Container(one.dump).at("currentPage").get<int>(), 0);
+  ExpectAt(PageAt(one.dump, 0), {0, 0, 0}, "page 0 with a block left");
+  ExpectAt(PageAt(one.dump, 1), kHidden, "page 1 while page 0 holds a block");
+  EXPECT_TRUE(CuesNamed(one.dump, "MOVE_1_SIDE").empty());
+
+  const ScenarioResult both = RunEvents(kLevel, PlacePageZero(true), 4.0);
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  const std::vector<CueCall> turn = CuesNamed(both.dump, "MOVE_1_SIDE");
+  ASSERT_EQ(turn.size(), 1u);
+  EXPECT_FLOAT_EQ(turn[0].volume, 0.2f);
+  EXPECT_FLOAT_EQ(turn[0].pitch, 0.5f);
+  const Dump& d = both.dump;
+  EXPECT_EQ(Container(d).at("currentPage").get<int>(), 1);
+  ExpectAt(PageAt(d, 0), kHidden, "page 0 emptied");
+  ExpectAt(PageAt(d, 1), {0, 0, 0}, "page 1 shown");
+  EXPECT_FALSE(d.Fields("Staging/Page_0", "StagingPage")->at("isVisible").get<bool>());
+  EXPECT_TRUE(d.Fields("Staging/Page_1", "StagingPage")->at("isVisible").get<bool>());
+  EXPECT_TRUE(ClickEnabled(d, kSquare));
+  EXPECT_FALSE(ClickEnabled(d, "Level/Kostka/Rotator/Klocek_1/Click")) << "a block of the hidden page";
+
+  // The slide lasts 0.3 s from the landing's frame: halfway there after 4 frames, there after 9.
+  for (long long frames : {4LL, 9LL}) {
+    SCOPED_TRACE(frames);
+    const ScenarioResult r = RunEvents(kLevel, PlacePageZero(true), FramesToSeconds(turn[0].frame + frames));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const engine::Vec3 p1 = PageAt(r.dump, 1);
+    if (frames == 9) {
+      ExpectAt(p1, {0, 0, 0}, "page 1 at the end of the slide");
+      ExpectAt(PageAt(r.dump, 0), kHidden, "page 0 at the end of the slide");
+    } else {
+      EXPECT_GT(p1.x, 0.5f);
+      EXPECT_LT(p1.x, 19.5f);
+    }
+  }
+
+  ScenarioOptions solution;
+  solution.scene = kLevel;
+  solution.input = ContentRoot() / "solutions" / "slice_staging.json";
+  // The finish sequence takes about 2.5 s after the last landing.
+  solution.seconds = 9.0;
+  const ScenarioResult solved = RunScenario(solution);
+  ASSERT_EQ(solved.exitCode, 0) << solved.err;
+  EXPECT_NE(solved.dump.ActiveScene(), kLevel) << "solved, the game goes on to the next level";
+  EXPECT_GE(solved.dump.Pref("level_progress"), 0);
+  EXPECT_EQ(CuesNamed(solved.dump, "MOVE_1_SIDE").size(), 1u) << "the landing that solves the level turns no page";
+}
+
+// --- input on a hidden page ---
+
+// Before any turn the hidden page's click targets are still on, so the ray meets the square; the
+// dispatcher keeps the press from it. Once page 1 is shown the same drag grabs the square (its
+// press plays the click cue; the left wall refuses it).
+TEST(StagingScenario, APressOnABlockOfTheHiddenPageIsIgnored) {
+  const ScenarioResult r = RunEvents(kLevel, json::array({DragTo(kSquare, kLeftWall, 0.5)}), 2.0);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Dump& d = r.dump;
+  EXPECT_TRUE(ClickEnabled(d, kSquare));
+  const json& square = *d.Fields("Staging/Page_1/Square/Klocek_1", "KlocekScript");
+  EXPECT_TRUE(square.at("isOnStaging").get<bool>());
+  EXPECT_FALSE(square.at("isTouch").get<bool>());
+  EXPECT_TRUE(square.at("sideKlocekIsOn").is_null());
+  ExpectAt(Dump::Position(*d.Node("Staging/Page_1/Square")), engine::Vec3{-0.43f, -5.82f, 1.7f} + kHidden,
+           "the square stays on its hidden page");
+  EXPECT_TRUE(CuesNamed(d, "CLICK").empty()) << "the block heard no press";
+
+  json events = PlacePageZero(true);
+  const double pressAt = 3.6;
+  events.push_back(DragTo(kSquare, kLeftWall, pressAt));
+  const ScenarioResult shown = RunEvents(kLevel, events, 5.0);
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  int lateClicks = 0;
+  for (const CueCall& c : CuesNamed(shown.dump, "CLICK")) lateClicks += c.frame >= static_cast<long long>(pressAt / kStep);
+  EXPECT_EQ(lateClicks, 1) << "the square of the shown page takes the press";
+}
+
+// --- the switch button ---
+
+// A tap on the HUD's switch button shows the next page with blocks and turns its image half a turn
+// over 0.3 s; a second tap during the turn is ignored, one after it turns back to page 0.
+TEST(StagingScenario, TheSwitchButtonTurnsPagesAndIgnoresATapDuringItsTurn) {
+  const engine::Vec2 button = HudPoint("HUD/StagingSwitchButton");
+  struct Case {
+    std::vector<double> taps;
+    int page;
+    int clicks;
+  };
+  const Case cases[] = {{{1.0}, 1, 1}, {{1.0, 1.15}, 1, 1}, {{1.0, 1.6}, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.taps.size()) + " taps, the last at " + std::to_string(c.taps.back()));
+    json events = json::array();
+    for (double at : c.taps) events.push_back(Tap(button, at));
+    const ScenarioResult r = RunEvents(kLevel, events, c.taps.back() + 0.6);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    EXPECT_EQ(Container(d).at("currentPage").get<int>(), c.page);
+    ExpectAt(PageAt(d, c.page), {0, 0, 0}, "the shown page");
+    ExpectAt(PageAt(d, 1 - c.page), kHidden, "the other page");
+    const std::vector<CueCall> clicks = CuesNamed(d, "CLICK");
+    ASSERT_EQ(static_cast<int>(clicks.size()), c.clicks);
+    EXPECT_FLOAT_EQ(clicks[0].volume, 0.2f);
+    EXPECT_FLOAT_EQ(clicks[0].pitch, 0.5f);
+    EXPECT_TRUE(CuesNamed(d, "MOVE_1_SIDE").empty()) << "the page cue is the landing's, not the button's";
+    const json& fields = *d.Fields("HUD/StagingSwitchButton", "StagingSwitchButton");
+    EXPECT_FALSE(fields.at("animationLock").get<bool>());
+    // Each turn adds half a turn about x: one turn leaves the image upside down, two bring it back.
+    const engine::Quat expected = c.clicks == 1 ? engine::Euler(180, 0, 0) : engine::QuatIdentity();
+    EXPECT_LT(AngleBetween(Dump::LocalRotation(*d.Node("HUD/StagingSwitchButton/Icon")), expected), 0.5f);
+  }
+
+  // In a level without page switching the button stays hidden and takes no tap.
+  const ScenarioResult plain = RunEvents("slice_blocks", json::array({Tap(button, 1.0)}), 1.6);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const json& locked = *plain.dump.Fields("HUD/StagingSwitchButton", "StagingSwitchButton");
+  EXPECT_TRUE(locked.at("lockShow").get<bool>());
+  EXPECT_FALSE(locked.at("animationLock").get<bool>());
+  EXPECT_FLOAT_EQ(plain.dump.Fields("HUD/StagingSwitchButton/Icon", "Image")->at("color")[3].get<float>(), 0.0f);
+  EXPECT_TRUE(CuesNamed(plain.dump, "CLICK").empty());
+}
+
+// --- a side tap lifts a block of the shown page ---
+
+// While page 0 is shown a tap on the left wall lifts the circle standing there and shows the
+// revert button; once page 0 has turned away the same tap lifts nothing.
+TEST(StagingScenario, ATapOnASideLiftsOnlyABlockOfTheShownPage) {
+  struct Case {
+    bool square;
+    double tapAt;
+    bool lifted;
+  };
+  const Case cases[] = {{false, 2.0, true}, {true, 3.6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lifted ? "page 0 shown" : "page 1 shown");
+    json events = PlacePageZero(c.square);
+    events.push_back(TapNode(kLeftWall, c.tapAt));
+    const ScenarioResult r = RunEvents(kLevel, events, c.tapAt + 0.8);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Dump& d = r.dump;
+    const std::string circle = "Level/Kostka/Rotator/Klocek_1";
+    const json& k = *d.Fields(circle, "KlocekScript");
+    EXPECT_EQ(k.at("stagingPage").get<int>(), 0);
+    EXPECT_EQ(k.at("sideKlocekIsOn"), std::string(kLeftWall) + ":SideScript");
+    EXPECT_EQ(k.at("isSelected").get<bool>(), c.lifted);
+    const json& gm = *d.Fields("GameManager", "GameManagerScript");
+    EXPECT_EQ(gm.at("selectedKloceksOnKostka").size(), c.lifted ? 1u : 0u);
+    EXPECT_EQ(d.Fields("RevertKlocekButton", "RevertKlocekButton")->at("isVisible").get<bool>(), c.lifted);
+    ExpectAt(Dump::Position(*d.Node(circle)), {c.lifted ? -1.875f : -1.625f, 0, 0}, "the circle");
+  }
+}
+
+}  // namespace
+}  // namespace scenario

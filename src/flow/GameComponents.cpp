@@ -6,7 +6,7 @@
 #include "presentation/ShapeMeshes.h"
 #include "ui/HudComponents.h"
 #include "audio/ChordUtil.h"
-#include "blocks/FingerSnapTargetScript.h"
+#include "tutorial/FingerSnapTargetScript.h"
 #include "blocks/KlocekClickScript.h"
 #include "blocks/KlocekScript.h"
 #include "blocks/NadKlocekScript.h"
@@ -71,6 +71,8 @@
 #include "presentation/RipplesContainer.h"
 #include "presentation/ShockwaveScript.h"
 #include "presentation/TransparencySwitch.h"
+#include "tutorial/FingerTutorial.h"
+#include "tutorial/FingerTutorialX.h"
 
 void RegisterGameComponents() {
   engine::RegisterEngineComponents();
@@ -125,6 +127,8 @@ void RegisterGameComponents() {
   registry.Register<KlocekClickScript>();
   registry.Register<NadKlocekScript>();
   registry.Register<FingerSnapTargetScript>();
+  registry.Register<FingerTutorial>();
+  registry.Register<FingerTutorialX>();
   registry.Register<RevertButtonPosition>();
   registry.Register<ColliderBaseScript>();
   registry.Register<CollidersBaseScript>();

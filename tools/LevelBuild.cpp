@@ -51,6 +51,8 @@ constexpr std::array<float, 3> kCameraEuler{26.671f, 45, 0};
 constexpr double kRevertButtonTowardsCamera = 20;
 constexpr double kFingerInFrontOfButton = 1;
 constexpr double kFingerInFrontOfBlock = 10;
+// Where the Finger prefab's sprite stands under its node, so that the fingertip is at the node.
+constexpr std::array<double, 2> kFingertipOffset{0.16, -1.075};
 
 // A refusal at a line of the description (0: the file as a whole).
 struct Refusal {
@@ -749,7 +751,8 @@ json StagingNode(const Level& level) {
 //   TutorialFinger    the Finger prefab with FingerTutorial (klocek: the block), its fingertip over
 //                     the block and nearer the camera
 //   TutorialFingerX   the Finger prefab with FingerTutorialX, its fingertip over the revert button
-//                     (shown at the group's staging place, 20 towards the camera) and just in front
+//                     (shown at the group's staging place, 20 towards the camera) and just in front;
+//                     its sprite flipped to hang down from above
 json* NodeNamed(json& list, const std::string& name, const char* component) {
   for (json& n : list) {
     if (n.value("name", "") == name) {
@@ -815,6 +818,9 @@ void AddTutorialFingers(const Level& level, json& nodes) {
   nodes.push_back(json{{"prefab", "Finger"},
                        {"name", "TutorialFingerX"},
                        {"position", Vec(groupAt - forward * static_cast<float>(kRevertButtonTowardsCamera + kFingerInFrontOfButton))},
+                       // Hanging from above: the button shows low on the screen, near the staging area.
+                       {"overrides", json{{"Sprite", json{{"position", Vec(kFingertipOffset[0], -kFingertipOffset[1], 0)},
+                                                          {"SpriteRenderer", json{{"flipY", true}}}}}}},
                        {"components", json::array({Component("FingerTutorialX")})}});
 }
 

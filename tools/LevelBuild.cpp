@@ -742,17 +742,7 @@ json StagingNode(const Level& level) {
   return staging;
 }
 
-// The tutorial fingers ("fingers GROUP"). The group's one block stands on its side from the start,
-// as a block that landed there: under the cube's Rotator, 0.125 in front of the side, listed by the
-// side (kloceksOnSide), marked on the side (isOnSide, sideKlocekIsOn) and off the staging area, with
-// its group assigned in advance (nadKlocek). The group keeps its node and anchor at its staging
-// place and lists the block itself (klocki), so a return brings the block there.
-//
-//   TutorialFinger    the Finger prefab with FingerTutorial (klocek: the block), its fingertip over
-//                     the block and nearer the camera
-//   TutorialFingerX   the Finger prefab with FingerTutorialX, its fingertip over the revert button
-//                     (shown at the group's staging place, 20 towards the camera) and just in front;
-//                     its sprite flipped to hang down from above
+// The first node named `name` in `list` or below it (carrying a `component` when one is named).
 json* NodeNamed(json& list, const std::string& name, const char* component) {
   for (json& n : list) {
     if (n.value("name", "") == name) {
@@ -766,6 +756,17 @@ json* NodeNamed(json& list, const std::string& name, const char* component) {
   return nullptr;
 }
 
+// The tutorial fingers ("fingers GROUP"). The group's one block stands on its side from the start,
+// as a block that landed there: under the cube's Rotator, 0.125 in front of the side, listed by the
+// side (kloceksOnSide), marked on the side (isOnSide, sideKlocekIsOn) and off the staging area, with
+// its group assigned in advance (nadKlocek). The group keeps its node and anchor at its staging
+// place and lists the block itself (klocki), so a return brings the block there.
+//
+//   TutorialFinger    the Finger prefab with FingerTutorial (klocek: the block), its fingertip over
+//                     the block and nearer the camera
+//   TutorialFingerX   the Finger prefab with FingerTutorialX, its fingertip over the revert button
+//                     (shown at the group's staging place, 20 towards the camera) and just in front;
+//                     its sprite flipped to hang down from above
 void AddTutorialFingers(const Level& level, json& nodes) {
   if (!level.fingers) return;
   const Group& g = FingersGroup(level);

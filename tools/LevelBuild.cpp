@@ -49,6 +49,17 @@ constexpr double kEdgeThickness = 0.14;
 constexpr std::array<double, 3> kCameraOffset{-25.274788, 17.954671, -25.274788};
 constexpr std::array<double, 3> kBackgroundOffset{18.956091, -13.466003, 18.956091};
 constexpr std::array<double, 3> kFillLightOffset{-6, 8, -6};
+// Where a block group whose blocks the level lists itself returns to (NadKlocekScript).
+constexpr std::array<double, 3> kListedGroupReturn{4.4, -5.8, -3.1};
+// The level camera's turn, which the fingers share so that their sprites face it.
+constexpr std::array<float, 3> kCameraEuler{26.671f, 45, 0};
+// The revert button shows this far towards the camera from its group's staging place; the second
+// finger stands a little nearer still, and the first this far towards the camera from its block.
+constexpr double kRevertButtonTowardsCamera = 20;
+constexpr double kFingerInFrontOfButton = 1;
+constexpr double kFingerInFrontOfBlock = 10;
+// Where the Finger prefab's sprite stands under its node, so that the fingertip is at the node.
+constexpr std::array<double, 2> kFingertipOffset{0.16, -1.075};
 
 // A refusal at a line of the description (0: the file as a whole).
 struct Refusal {
@@ -161,6 +172,12 @@ struct Mover {
   std::vector<json> connectors;  // pair connectors riding on the side, as nodes below its root
 };
 
+// "fingers GROUP": the tutorial fingers and the group whose block they teach with.
+struct Fingers {
+  std::string group;
+  int line = 0;
+};
+
 struct Level {
   std::string name;
   std::array<int, 3> grid{};
@@ -172,6 +189,7 @@ struct Level {
   std::vector<Cube> cubes;
   std::vector<Group> groups;
   std::vector<Mover> movers;
+  std::optional<Fingers> fingers;
 };
 
 // --- reading ---
@@ -286,6 +304,7 @@ class Reader {
     if (key == "block-connector") return BlockConnectorLine(n, t);
     if (key == "block-edge") return BlockEdgeLine(n, t);
     if (MoverKeyLine(n, t)) return;
+    if (key == "fingers") return FingersLine(n, t);
     Refuse(n, "unknown key " + Quoted(key));
   }
 
@@ -726,6 +745,14 @@ class Reader {
     m.connectors.push_back(std::move(node));
   }
 
+  // "fingers GROUP"; the group is checked once the whole description is read (CheckFingers).
+  void FingersLine(int n, const std::vector<std::string>& t) {
+    Count(n, t, 2, 2, "fingers GROUP");
+    if (level_.fingers)
+      Refuse(n, "the tutorial fingers are given twice (first at line " + std::to_string(level_.fingers->line) + ")");
+    level_.fingers = Fingers{t[1], n};
+  }
+
   Level& level_;
 };
 
@@ -774,6 +801,36 @@ void CheckBlocksFit(const Level& level) {
         for (const Layout& side : turns) fits = fits || Disjoint(own, side);
       if (!fits) Refuse(b.line, "block " + Quoted(b.shape) + " fits no side of the level");
     }
+}
+
+// The tutorial fingers' group: declared, of one block, at the staging place a group whose blocks
+// the level lists returns to, not on a later staging page, and its block fitting the side it starts on.
+const Group& FingersGroup(const Level& level) {
+  const Fingers& f = *level.fingers;
+  for (const Group& g : level.groups) {
+    if (g.name != f.group) continue;
+    if (g.blocks.size() != 1)
+      Refuse(f.line, "the fingers' group " + Quoted(g.name) + " has " + std::to_string(g.blocks.size()) +
+                         " blocks: its one block starts on its side");
+    for (int i = 0; i < 3; ++i)
+      if (Round6(g.at[i]) != Round6(kListedGroupReturn[i]))
+        Refuse(f.line, "the fingers' group " + Quoted(g.name) +
+                           " stands at 4.4 -5.8 -3.1, where a group whose blocks the level lists returns to");
+    if (g.page > 0) Refuse(f.line, "the fingers' group " + Quoted(g.name) + " stands on staging page 0");
+    return g;
+  }
+  Refuse(f.line, "no group " + Quoted(f.group));
+}
+
+void CheckFingers(const Level& level) {
+  if (!level.fingers) return;
+  const Group& g = FingersGroup(level);
+  const Block& b = g.blocks.front();
+  const std::string& side = level.cubes[b.cube].shapes[b.face];
+  // A side without a shape has no cells, and so takes any block.
+  if (!side.empty() && !Disjoint(LayoutOf(InForm(b.shape)), LayoutOf(side)))
+    Refuse(b.line, "block " + Quoted(b.shape) + " starts on side " + kFaces[b.face].word + " of cube " +
+                       Quoted(level.cubes[b.cube].name) + " and must fit its shape there");
 }
 
 // --- writing ---
@@ -1088,6 +1145,89 @@ json StagingNode(const Level& level) {
   return staging;
 }
 
+// The first node named `name` in `list` or below it (carrying a `component` when one is named).
+json* NodeNamed(json& list, const std::string& name, const char* component) {
+  for (json& n : list) {
+    if (n.value("name", "") == name) {
+      if (!component) return &n;
+      for (const json& c : n.value("components", json::array()))
+        if (c.value("type", "") == component) return &n;
+    }
+    if (n.contains("children"))
+      if (json* found = NodeNamed(n["children"], name, component)) return found;
+  }
+  return nullptr;
+}
+
+// The tutorial fingers ("fingers GROUP"). The group's one block stands on its side from the start,
+// as a block that landed there: under the cube's Rotator, 0.125 in front of the side, listed by the
+// side (kloceksOnSide), marked on the side (isOnSide, sideKlocekIsOn) and off the staging area, with
+// its group assigned in advance (nadKlocek). The group keeps its node and anchor at its staging
+// place and lists the block itself (klocki), so a return brings the block there.
+//
+//   TutorialFinger    the Finger prefab with FingerTutorial (klocek: the block), its fingertip over
+//                     the block and nearer the camera
+//   TutorialFingerX   the Finger prefab with FingerTutorialX, its fingertip over the revert button
+//                     (shown at the group's staging place, 20 towards the camera) and just in front;
+//                     its sprite flipped to hang down from above
+void AddTutorialFingers(const Level& level, json& nodes) {
+  if (!level.fingers) return;
+  const Group& g = FingersGroup(level);
+  const Block& b = g.blocks.front();
+  const Cube& c = level.cubes[b.cube];
+  const Face& f = kFaces[b.face];
+  const std::string cubePath = CubePath(level, c);
+  const std::string sidePath = cubePath + "/Rotator/" + f.sideNode;
+  const std::string blockName = "Klocek_1";
+  const std::string blockPath = cubePath + "/Rotator/" + blockName;
+
+  json* staging = NodeNamed(nodes, "Staging", nullptr);
+  json* group = staging ? NodeNamed((*staging)["children"], g.name, "NadKlocekScript") : nullptr;
+  if (!group) throw std::logic_error("the fingers' group was not written");
+  // With staging pages the group stands on page 0 (CheckFingers refuses later pages).
+  const std::string groupPath = "Staging/" + std::string(HasPages(level) ? "Page_0/" : "") + g.name;
+  json& children = (*group)["children"];
+  json block;
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    if (it->value("name", "") != blockName) continue;
+    block = std::move(*it);
+    children.erase(it);
+    break;
+  }
+  block["position"] = Vec(f.normal * static_cast<float>(kSideOffset + kStandOff));
+  json& klocek = block["components"][0];
+  klocek["fields"]["nadKlocek"] = Ref("component", groupPath + ":NadKlocekScript");
+  klocek["fields"]["isOnSide"] = true;
+  klocek["fields"]["isOnStaging"] = false;
+  klocek["fields"]["sideKlocekIsOn"] = Ref("component", sidePath + ":SideScript");
+  for (json& comp : (*group)["components"])
+    if (comp.value("type", "") == "NadKlocekScript")
+      comp["fields"]["klocki"] = json::array({Ref("component", blockPath + ":KlocekScript")});
+
+  json* levelNode = NodeNamed(nodes, "Level", nullptr);
+  json* cube = levelNode ? NodeNamed((*levelNode)["children"], c.name, nullptr) : nullptr;
+  if (!cube) throw std::logic_error("the fingers' cube was not written");
+  json& overrides = (*cube)["overrides"];
+  overrides["Rotator"] = json{{"children", json::array({std::move(block)})}};
+  overrides["Rotator/" + std::string(f.sideNode) + ":SideScript.kloceksOnSide"] =
+      json::array({Ref("component", blockPath + ":KlocekScript")});
+
+  const engine::Vec3 forward = engine::Euler(kCameraEuler[0], kCameraEuler[1], kCameraEuler[2]) * engine::vec3::forward;
+  const engine::Vec3 blockAt = CubeWorld(c) + f.normal * static_cast<float>(kSideOffset + kStandOff);
+  const engine::Vec3 groupAt{static_cast<float>(g.at[0]), static_cast<float>(g.at[1]), static_cast<float>(g.at[2])};
+  nodes.push_back(json{{"prefab", "Finger"},
+                       {"name", "TutorialFinger"},
+                       {"position", Vec(blockAt - forward * static_cast<float>(kFingerInFrontOfBlock))},
+                       {"components", json::array({Component("FingerTutorial", json{{"klocek", Ref("component", blockPath + ":KlocekScript")}})})}});
+  nodes.push_back(json{{"prefab", "Finger"},
+                       {"name", "TutorialFingerX"},
+                       {"position", Vec(groupAt - forward * static_cast<float>(kRevertButtonTowardsCamera + kFingerInFrontOfButton))},
+                       // Hanging from above: the button shows low on the screen, near the staging area.
+                       {"overrides", json{{"Sprite", json{{"position", Vec(kFingertipOffset[0], -kFingertipOffset[1], 0)},
+                                                          {"SpriteRenderer", json{{"flipY", true}}}}}}},
+                       {"components", json::array({Component("FingerTutorialX")})}});
+}
+
 json SceneOf(const Level& level) {
   std::array<double, 3> centre{};
   if (level.cameraAt) {
@@ -1163,6 +1303,7 @@ json SceneOf(const Level& level) {
   nodes.push_back(json{{"name", "Level"}, {"children", cubes}});
   if (!level.movers.empty()) nodes.push_back(BeamsNode(level));
   if (!level.groups.empty()) nodes.push_back(StagingNode(level));
+  AddTutorialFingers(level, nodes);
   json scene = json::object();
   scene["format"] = 1;
   scene["name"] = level.name;
@@ -1245,6 +1386,7 @@ BuildResult BuildLevel(std::string_view text, const std::string& label, const st
     for (const Group& g : level.groups)
       if (g.blocks.empty()) Refuse(g.line, "group " + Quoted(g.name) + " has no block");
     CheckBlocksFit(level);
+    CheckFingers(level);
   } catch (const Refusal& r) {
     result.error = label + (r.line > 0 ? ":" + std::to_string(r.line) : std::string()) + ": " + r.message;
     return result;
@@ -1255,6 +1397,7 @@ BuildResult BuildLevel(std::string_view text, const std::string& label, const st
     result.blockTypes = {"NadKlocekScript", "FingerSnapTargetScript", "KlocekScript", "KlocekClickScript",
                          "MiniKlocekScript"};
     if (HasPages(level)) result.blockTypes.insert(result.blockTypes.end(), {"StagingContainer", "StagingPage"});
+    if (level.fingers) result.blockTypes.insert(result.blockTypes.end(), {"FingerTutorial", "FingerTutorialX"});
   }
   Print(SceneOf(level), 0, 0, result.scene);
   result.scene += "\n";

@@ -24,7 +24,8 @@ struct BuildResult {
   // The description has block groups, whose components arrive on other branches.
   bool hasBlocks = false;
   // The block-side component types the scene uses (NadKlocekScript, KlocekScript, ... and the
-  // staging pages' when it has pages): it loads only once all of them are registered.
+  // staging pages' when it has pages, the tutorial fingers' when it has them): it loads only once
+  // all of them are registered.
   std::vector<std::string> blockTypes;
 };
 

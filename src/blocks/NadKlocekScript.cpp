@@ -2,7 +2,7 @@
 #include "blocks/NadKlocekScript.h"
 
 #include "audio/AudioConfig.h"
-#include "blocks/FingerSnapTargetScript.h"
+#include "tutorial/FingerSnapTargetScript.h"
 #include "blocks/KlocekScript.h"
 #include "blocks/MiniKlocekScript.h"
 #include "blocks/RevertButtonPosition.h"

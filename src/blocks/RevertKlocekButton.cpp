@@ -10,6 +10,8 @@
 #include "engine/World.h"
 #include "engine/render/SpriteRenderer.h"
 #include "flow/GameManagerScript.h"
+#include "tutorial/FingerTutorial.h"
+#include "tutorial/FingerTutorialX.h"
 
 engine::Handle<RevertKlocekButton> RevertKlocekButton::instance;
 
@@ -45,8 +47,8 @@ void RevertKlocekButton::AnimateButtonIn(engine::Vec3 startPosition) {
     if (RevertKlocekButton* b = self.Get()) b->PlayLoop();
   });
   isVisible = true;
-  // The finger tutorials arrive later: FingerTutorial::ToggleDisabled() and
-  // FingerTutorialX::SetVisible() run here when the level has them.
+  if (FingerTutorial* finger = FingerTutorial::Get()) finger->ToggleDisabled();
+  if (FingerTutorialX* finger = FingerTutorialX::Get()) finger->SetVisible();
 }
 
 void RevertKlocekButton::PlayLoop() {
@@ -69,8 +71,8 @@ bool RevertKlocekButton::AnimateButtonOut() {
     if (RevertKlocekButton* b = self.Get()) b->MoveAway();
   });
   isVisible = false;
-  // The finger tutorials arrive later: FingerTutorial::ToggleDisabled() and
-  // FingerTutorialX::SetInvisible() run here when the level has them.
+  if (FingerTutorial* finger = FingerTutorial::Get()) finger->ToggleDisabled();
+  if (FingerTutorialX* finger = FingerTutorialX::Get()) finger->SetInvisible();
   return true;
 }
 

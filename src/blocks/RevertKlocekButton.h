@@ -40,11 +40,14 @@ class RevertKlocekButton : public engine::Component, public ITouchable {
   static RevertKlocekButton* Get();
 
   // Shows the button at `startPosition` (world), moved 20 units back along its own forward axis
-  // (towards the camera), growing to 0.7 over 0.3 s and then pulsing. Called by every block of a
-  // group that lifts; only the first call while hidden does anything.
+  // (towards the camera), growing to 0.7 over 0.3 s and then pulsing; the level's tutorial fingers
+  // hear of it (FingerTutorial::ToggleDisabled, FingerTutorialX::SetVisible). Called by every
+  // block of a group that lifts; only the first call while hidden does anything.
   void AnimateButtonIn(engine::Vec3 startPosition);
-  // Hides the button (shrinking to zero over 0.3 s, circular-out, then parked). True when it was
-  // visible, and callers then lower the lifted blocks; false, and nothing changes, when hidden.
+  // Hides the button (shrinking to zero over 0.3 s, circular-out, then parked); the level's
+  // tutorial fingers hear of it (FingerTutorial::ToggleDisabled, FingerTutorialX::SetInvisible).
+  // True when it was visible, and callers then lower the lifted blocks; false, and nothing
+  // changes, when hidden.
   bool AnimateButtonOut();
 
   // --- ITouchable ---

@@ -6,7 +6,7 @@
 #include "presentation/ShapeMeshes.h"
 #include "ui/HudComponents.h"
 #include "audio/ChordUtil.h"
-#include "blocks/FingerSnapTargetScript.h"
+#include "tutorial/FingerSnapTargetScript.h"
 #include "blocks/KlocekClickScript.h"
 #include "blocks/KlocekScript.h"
 #include "blocks/NadKlocekScript.h"
@@ -98,6 +98,8 @@
 #include "engine/render/Button.h"
 #include "ui/LevelIconButton.h"
 #include "ui/LevelIconGrid.h"
+#include "tutorial/FingerTutorial.h"
+#include "tutorial/FingerTutorialX.h"
 
 void RegisterGameComponents() {
   engine::RegisterEngineComponents();
@@ -164,6 +166,8 @@ void RegisterGameComponents() {
   registry.Register<KlocekClickScript>();
   registry.Register<NadKlocekScript>();
   registry.Register<FingerSnapTargetScript>();
+  registry.Register<FingerTutorial>();
+  registry.Register<FingerTutorialX>();
   registry.Register<RevertButtonPosition>();
   registry.Register<StagingContainer>();
   registry.Register<StagingPage>();

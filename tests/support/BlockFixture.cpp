@@ -2,7 +2,7 @@
 #include "support/BlockFixture.h"
 
 #include "audio/ChordUtil.h"
-#include "blocks/FingerSnapTargetScript.h"
+#include "tutorial/FingerSnapTargetScript.h"
 #include "blocks/KlocekClickScript.h"
 #include "blocks/KlocekScript.h"
 #include "blocks/NadKlocekScript.h"

@@ -1,2 +1,2 @@
 // The finger-snap anchor marker has no behaviour; this file gives the type its translation unit.
-#include "blocks/FingerSnapTargetScript.h"
+#include "tutorial/FingerSnapTargetScript.h"

@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Time the finish sequence and the load of the next level take after the last move, with room to
-// spare (a solved level opens the next one about 1.5 s after its last block lands).
-constexpr double kAfterLastMove = 3.5;
+// spare (a solved level opens the next one about 2.5 s after its last block lands, more with many
+// cubes).
+constexpr double kAfterLastMove = 5.0;
 
 std::vector<fs::path> SolutionFiles() {
   std::vector<fs::path> files;
@@ -88,6 +89,9 @@ TEST_P(SolutionReplay, SolvesItsLevelAndOpensTheNextOne) {
   ScenarioOptions o;
   o.scene = scene;
   o.input = file;
+  // As written: a solution counts its times from the start of the run, as the runner does, so its
+  // first touch comes after the level's start sequence, which takes touches away.
+  o.afterLevelStart = false;
   o.seconds = EndOfScript(script) + kAfterLastMove;
   const ScenarioResult r = RunScenario(o);
   ASSERT_EQ(r.exitCode, 0) << file << ": " << r.err;

@@ -135,8 +135,10 @@ TEST(StagingScenario, APageEmptiedTurnsToTheNextAndTheLastLandingFinishesTheLeve
   ScenarioOptions solution;
   solution.scene = kLevel;
   solution.input = ContentRoot() / "solutions" / "slice_staging.json";
-  // The finish sequence takes about 2.5 s after the last landing.
-  solution.seconds = 9.0;
+  // The solution's times count from the start of the run, as the runner's do; the finish sequence
+  // takes about 2.5 s after the last landing.
+  solution.afterLevelStart = false;
+  solution.seconds = 11.2;
   const ScenarioResult solved = RunScenario(solution);
   ASSERT_EQ(solved.exitCode, 0) << solved.err;
   EXPECT_NE(solved.dump.ActiveScene(), kLevel) << "solved, the game goes on to the next level";

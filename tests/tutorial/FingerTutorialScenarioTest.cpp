@@ -283,7 +283,16 @@ TEST(FingerTutorialScenario, AShowDuringTheSecondFingersCooldownStillStartsATap)
 // button, a turn, the square in the square hole and the rings in a circle hole; the level is solved.
 TEST(FingerTutorialScenario, TheSolutionTakesTheRingsBackAndSolvesTheLevel) {
   const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / "tutorial.json"));
-  const ScenarioResult before = RunEvents(kLevel, solution.at("events"), 6.0);
+  // The solution's times count from the start of the run, as the runner's do.
+  auto replay = [&](double secondsAfterLastMove) {
+    ScenarioOptions o;
+    o.scene = kLevel;
+    o.events = solution.at("events");
+    o.afterLevelStart = false;
+    o.seconds = solution.at("events").back().at("at").get<double>() + secondsAfterLastMove;
+    return RunScenario(o);
+  };
+  const ScenarioResult before = replay(1.4);
   ASSERT_EQ(before.exitCode, 0) << before.err;
   const Dump& d = before.dump;
   const json& finger = *d.Fields("TutorialFinger", "FingerTutorial");
@@ -294,7 +303,7 @@ TEST(FingerTutorialScenario, TheSolutionTakesTheRingsBackAndSolvesTheLevel) {
   for (const json* n : d.NodesWith("KlocekScript")) placed += Dump::ComponentFields(*n, "KlocekScript")->at("isOnSide").get<bool>();
   EXPECT_EQ(placed, 2);
 
-  const ScenarioResult after = RunEvents(kLevel, solution.at("events"), 8.0);
+  const ScenarioResult after = replay(5.0);
   ASSERT_EQ(after.exitCode, 0) << after.err;
   EXPECT_EQ(after.dump.ActiveScene(), "1a") << "solved: the last level hands over to the first";
 }

@@ -17,7 +17,9 @@
 #include "engine/render/Light.h"
 #include "flow/GameManagerScript.h"
 #include "flow/GameRandom.h"
+#include "flow/OstrelPersister.h"
 #include "flow/PlovikLogoAnimationScript.h"
+#include "movers/MoveBelkaScript.h"
 #include "presentation/BeamHolder.h"
 #include "presentation/DirectionalLightMain.h"
 #include "presentation/MovingPointLightScript.h"
@@ -34,8 +36,10 @@ constexpr Vec3 kBlinkEuler{26.671f, 45.0f, 0.0f};
 constexpr Vec3 kBlinkPunch{3.0f, 3.0f, 3.0f};
 constexpr float kBlinkTime = 0.4f;
 constexpr float kBlinkExtraDelay = 0.3f;
-// The boot scene, which the logo scene goes on to.
+// The boot scene, which the logo scene goes on to (the publisher edition goes on to its splash).
 constexpr int kBootBuildIndex = 1;
+// Movable beams start half a stagger apart.
+constexpr float kBeamStaggerFactor = 0.5f;
 
 constexpr float kSpeedUpDelta = 0.05f;
 constexpr float kSuperSpeedUpDelta = 0.01f;
@@ -54,6 +58,7 @@ engine::Handle<LevelAnimator> LevelAnimator::instance;
 void LevelAnimator::Fields(engine::FieldVisitor& v) {
   engine::Field(v, "kostkas", kostkas);
   engine::Field(v, "klocki", klocki);
+  engine::Field(v, "moveBelkas", moveBelkas);
   engine::Field(v, "animables", animables);
   engine::Field(v, "beamHolders", beamHolders);
   engine::Field(v, "lightMain", lightMain);
@@ -96,6 +101,7 @@ void LevelAnimator::Awake() {
   // Layouts are switched off while the level plays, so they are looked for among inactive
   // nodes too.
   collidersBases = All<CollidersBaseScript>(world, true);
+  moveBelkas = All<MoveBelkaScript>(world);
   beamHolders = All<BeamHolder>(world);
   tweens.clear();
   hidden_.clear();
@@ -135,7 +141,14 @@ void LevelAnimator::Awake() {
                        engine::Handle<engine::Node>(g->GetNode()), g->GetNode()->LocalScale()});
     g->GetNode()->SetLocalScale(Vec3(kHiddenGroupScale));
   }
-  // Movable beams arrive later: each beam's node goes to 0.001 on every axis here.
+
+  for (auto& h : moveBelkas) {
+    MoveBelkaScript* b = h.Get();
+    if (!b) continue;
+    hidden_.push_back({engine::Handle<engine::Component>(b), b->GetNode()->LocalScale(),
+                       engine::Handle<engine::Node>(b->GetNode()), b->GetNode()->LocalScale()});
+    b->GetNode()->SetLocalScale(Vec3(kHiddenGroupScale));
+  }
 }
 
 void LevelAnimator::SetCollidersActive(bool active) {
@@ -167,6 +180,8 @@ void LevelAnimator::AnimateLevelStart() {
       if (!TakesPart(*k) && p.hiddenNode) p.hiddenNode->SetLocalScale(p.hiddenNodeAuthored);
     } else if (auto* g = dynamic_cast<NadKlocekScript*>(p.piece.Get())) {
       g->originalScale = p.authored;
+    } else if (auto* b = dynamic_cast<MoveBelkaScript*>(p.piece.Get())) {
+      b->originalScale = p.authored;
     }
   }
   hidden_.clear();
@@ -198,8 +213,16 @@ engine::Routine LevelAnimator::ShowKostkasAndKlocki(float delay) {
   world.Service<engine::AudioManager>().Play(AudioConfig::ANIMATE_LEVEL_IN_SHORT, 0.25f, 1.0f);
 
   float d = 0.0f;
-  // Movable beams arrive later: each grows to its original scale over 0.4 s after d (back-out),
-  // d growing by delayDelta / 2 per beam.
+  // The beams' growths are not counted in `tweens`: the level becomes playable on its cubes and
+  // block groups alone, and the stagger the beams add delays those.
+  for (auto& h : moveBelkas) {
+    MoveBelkaScript* b = h.Get();
+    if (!b) continue;
+    engine::TweenLocalScale(world.Tweens(), b->GetNode(), b->GetOriginalScale(), kGrowTime)
+        .SetDelay(d)
+        .SetEase(engine::Ease::OutBack);
+    d += delayDelta * kBeamStaggerFactor;
+  }
 
   GameManagerScript* gm = GameManagerScript::Get();
   const bool screenshot = gm && gm->disableKlockiAppearenceForScreenshots;
@@ -332,7 +355,12 @@ void LevelAnimator::AnimateLevelFinish() {
     }
     d += delayDelta;
   }
-  // Movable beams arrive later: each beam's node shrinks to zero over 0.4 s after d (back-in).
+  // The movable beams all leave together, once the last cube has started.
+  for (auto& h : moveBelkas) {
+    if (MoveBelkaScript* b = h.Get()) {
+      engine::TweenLocalScale(tw, b->GetNode(), 0.0f, kMoveBelkaOutTime).SetDelay(d).SetEase(engine::Ease::InBack);
+    }
+  }
 
   if (MovingPointLightScript* point = lightPoint.Get()) FadeLight(point->GetNode(), 1.0f, d + kLightsFadeIn);
   StartCoroutine(LightsOut(d + kLightsOutWait));
@@ -375,8 +403,7 @@ engine::Routine LevelAnimator::LightsOut(float delay) {
 
 void LevelAnimator::NextLevel() {
   if (isLogoScene) {
-    // The publisher edition arrives later: with its persister the logo goes on to build index 2.
-    GetWorld()->LoadScene(kBootBuildIndex);
+    GetWorld()->LoadScene(OstrelPersister::Get() ? OstrelPersister::kSplashBuildIndex : kBootBuildIndex);
     return;
   }
   if (GameManagerScript* gm = GameManagerScript::Get()) gm->NextLevel();

@@ -1,12 +1,13 @@
 // The level animator stages a level's appearance and disappearance. When the level is created it
-// hides the cubes and block groups and darkens the lights; on the level's first frame (asked by
-// the level controller) it fades the lights up and grows the pieces in one after another; when
-// the level is solved it shrinks and spins the cubes out one after another, stretches and closes
-// the beams, fades the lights out and asks for the next level. While either sequence runs,
-// isAnimatingLevel is true and touches are ignored.
+// hides the cubes, block groups and movable beams and darkens the lights; on the level's first
+// frame (asked by the level controller) it fades the lights up and grows the pieces in one after
+// another, the movable beams first; when the level is solved it stretches and closes the sign
+// beams, shrinks and spins the cubes out one after another, shrinks the movable beams, fades the
+// lights out and asks for the next level. While either sequence runs, isAnimatingLevel is true
+// and touches are ignored.
 //
 // In the studio logo scene (isLogoScene) it hides nothing and only plays the finish, which ends by
-// loading the boot scene.
+// loading the boot scene, or the publisher splash in the publisher edition.
 //
 // Times are game seconds; every tween here uses the default ease (quadratic-out) unless named.
 #pragma once
@@ -19,6 +20,7 @@
 
 class KostkaScript;
 class NadKlocekScript;
+class MoveBelkaScript;
 class BeamHolder;
 class DirectionalLightMain;
 class MovingPointLightScript;
@@ -33,8 +35,9 @@ class LevelAnimator : public engine::Component {
   std::vector<engine::Handle<KostkaScript>> kostkas;
   // Level setting: the block groups to animate; when empty, every block group.
   std::vector<engine::Handle<NadKlocekScript>> klocki;
-  // Movable beams arrive later: moveBelkas (grown after the lights, closed with the cubes) joins
-  // here.
+  // The beams the movable sides slide along, every one of the loaded scenes (taken when created):
+  // hidden when created, the first to grow in the start and shrunk after the cubes in the finish.
+  std::vector<engine::Handle<MoveBelkaScript>> moveBelkas;
   // Level setting: when not empty, the order in which cubes and block groups grow (each node
   // carries a cube or a block group), and the cubes the finish takes out; kostkas and klocki
   // are then not used by either sequence.
@@ -62,8 +65,10 @@ class LevelAnimator : public engine::Component {
   static constexpr float kBackOvershoot = 2.0f;
   static constexpr float kLightsFadeIn = 0.7f;
   static constexpr float kGrowTime = 0.4f;
+  // Block groups and movable beams are hidden at this scale on every axis.
   static constexpr float kHiddenGroupScale = 0.001f;
   static constexpr float kCubeOutTime = 0.4f;
+  static constexpr float kMoveBelkaOutTime = 0.4f;
   static constexpr float kOneSideSpinTime = 0.3f;
   static constexpr float kLightsOutWait = 0.6f;
   static constexpr float kLightsOutTime = 0.8f;
@@ -71,8 +76,8 @@ class LevelAnimator : public engine::Component {
   static constexpr float kBeamCloseTime = 1.0f;
 
   void Fields(engine::FieldVisitor& v) override;
-  // Creation: the overshoot of back eases, the lights, layouts and beams; outside the logo scene
-  // the layouts go off, the lights dark and the pieces hidden.
+  // Creation: the overshoot of back eases, the lights, layouts, movable beams and sign beams;
+  // outside the logo scene the layouts go off, the lights dark and the pieces hidden.
   void Awake() override;
 
   // The level animator of the loaded scenes (cached), or nullptr.
@@ -83,16 +88,18 @@ class LevelAnimator : public engine::Component {
   void SetIsAnimatingLevel(bool state) { isAnimatingLevel = state; }
 
   // The start sequence (the level controller's first frame): lights up over 0.7 s, then the
-  // pieces grow delayDelta apart; the level becomes playable when the last growth ends.
+  // movable beams grow delayDelta / 2 apart and the pieces after them delayDelta apart; the level
+  // becomes playable when the last growth of a cube or block group ends.
   void AnimateLevelStart();
-  // The finish sequence: beams stretch and close, cubes leave in reverse order, the lights fade
-  // and then NextLevel() (not in the closing level, which shows the studio logo instead).
+  // The finish sequence: sign beams stretch and close, cubes leave in reverse order, the movable
+  // beams shrink after the last cube starts, the lights fade and then NextLevel() (not in the
+  // closing level, which shows the studio logo instead).
   void AnimateLevelFinish();
   // The stagger the finish accumulates before its last piece starts: beams x delayDelta / 1.5
   // plus delayDelta per cube that takes part.
   float GetAnimationOutDelay() const;
-  // Logo scene: loads the boot scene (build index 1). Elsewhere: the level controller's
-  // NextLevel().
+  // Logo scene: loads the publisher splash (build index 2) when a publisher persister exists,
+  // else the boot scene (build index 1). Elsewhere: the level controller's NextLevel().
   void NextLevel();
   // The beam's scale to zero over 1 s, back-in.
   void CloseBeam(BeamHolder* beam);
@@ -129,8 +136,8 @@ class LevelAnimator : public engine::Component {
   // Switches every collider layout's node on or off.
   void SetCollidersActive(bool active);
 
-  // Each piece hidden when created, with the scales it was authored with. Pieces created after
-  // the animator would record the hidden scale as their own, and a cube learns only when created
+  // Each piece hidden when created (cubes, block groups, movable beams), with the scales it was
+  // authored with. Pieces created after the animator would record the hidden scale as their own, and a cube learns only when created
   // that it belongs to a family head or hangs on another cube; the start sequence sets both right.
   struct HiddenPiece {
     engine::Handle<engine::Component> piece;

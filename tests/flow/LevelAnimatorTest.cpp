@@ -1,5 +1,7 @@
-// The level animator: the start sequence's stagger and lock, the finish reaching the next level
-// (also without a moving point light), the light fade and the point light's sway.
+// The level animator: the start sequence's stagger and lock, the movable beams hidden, grown first
+// and shrunk after the cubes, the finish reaching the next level (also without a moving point
+// light), the light fade, the point light's sway, and the logo scene's way on in the publisher
+// edition.
 #include "flow/LevelAnimator.h"
 
 #include "blocks/NadKlocekScript.h"
@@ -10,16 +12,22 @@
 #include "engine/World.h"
 #include "engine/render/Light.h"
 #include "flow/GameManagerScript.h"
+#include "flow/OstrelPersister.h"
 #include "input/TouchManager.h"
+#include "movers/MoveBelkaScript.h"
 #include "presentation/DirectionalLightMain.h"
 #include "presentation/MovingPointLightScript.h"
+#include "scenario/LevelRun.h"
 #include "scenario/Scenario.h"
 #include "support/CubeFixture.h"
 #include "support/LevelWorld.h"
+#include "support/PublisherContent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,12 +41,17 @@ struct Lights {
   bool point = true;
 };
 
-// A level of `cubes` cubes and `groups` block groups below the "Level" node, with the animator
-// beside the controller and the lights asked for. Block groups are bare groups (no blocks), so
+// A beam's authored scale: long along x, thin across.
+constexpr engine::Vec3 kBeamScale{10.75f, 0.2f, 0.2f};
+
+// A level of `cubes` cubes, `groups` block groups and `beams` movable beams below the "Level"
+// node, with the animator beside the controller and the lights asked for. The pieces are created
+// after the animator, as in the shipped scenes. Block groups are bare groups (no blocks), so
 // the level is never solved by itself.
 struct AnimatedLevel {
   int cubes = 2;
   int groups = 3;
+  int beams = 0;
   Lights lights;
   std::function<void(LevelAnimator&)> settings;
 
@@ -69,6 +82,12 @@ struct AnimatedLevel {
         engine::Node* g = w.CreateNode("Group" + std::to_string(i), &level);
         g->SetLocalScale(engine::Vec3(0.8f));
         g->AddComponent<NadKlocekScript>();
+      }
+      for (int i = 0; i < beams; ++i) {
+        engine::Node* b = w.CreateNode("Beam" + std::to_string(i), &level);
+        b->SetLocalPosition({0, 2.0f + static_cast<float>(i), 0});
+        b->SetLocalScale(kBeamScale);
+        b->AddComponent<MoveBelkaScript>();
       }
     };
   }
@@ -301,6 +320,162 @@ TEST(LevelAnimatorTest, TouchesDuringTheStartAreIgnored) {
     for (const scenario::CueCall& cue : r.dump.Cues()) clicks += cue.cue == "CLICK";
     EXPECT_EQ(clicks, c.clicks ? 1 : 0);
   }
+}
+
+// Every axis of `s` against `expected`.
+void ExpectScale(engine::Vec3 s, engine::Vec3 expected, float tol, const std::string& what) {
+  EXPECT_NEAR(s.x, expected.x, tol) << what;
+  EXPECT_NEAR(s.y, expected.y, tol) << what;
+  EXPECT_NEAR(s.z, expected.z, tol) << what;
+}
+
+TEST(LevelAnimatorTest, MovableBeamsAreHiddenWhenCreatedAndGrowFirstHalfAStaggerApart) {
+  // Two beams, two cubes, one group: after the lights the beams start at once and half a stagger
+  // apart, and the cubes and the group go on from there a whole stagger apart.
+  struct Case {
+    const char* what;
+    bool superSpeedUp;
+    float stagger;
+  };
+  const Case cases[] = {{"default", false, 0.1f}, {"super sped up", true, 0.01f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnimatedLevel level;
+    level.groups = 1;
+    level.beams = 2;
+    level.settings = [&](LevelAnimator& a) { a.superSpeedUpAnimation = c.superSpeedUp; };
+    LevelWorld lw;
+    level.Furnish(lw);
+    lw.Boot();
+    lw.Open("1a");
+    const char* names[] = {"Beam0", "Beam1", "Kostka0", "Kostka1", "Group0"};
+    const float s = c.stagger;
+    const float starts[] = {0.0f, s / 2, s, 2 * s, 3 * s};
+    for (const char* n : {"Beam0", "Beam1"}) {
+      ExpectScale(Piece(lw.world, n)->LocalScale(), engine::Vec3(LevelAnimator::kHiddenGroupScale), 0.0f,
+                  std::string(n) + " hidden when created");
+    }
+    std::vector<float> firstGrown(5, -1.0f);
+    float playableAt = -1.0f;
+    float tallestBeam = 0.0f;
+    const LevelAnimator* animator = lw.world.FindObjectOfType<LevelAnimator>();
+    RunFine(lw, 2.0f, [&](float t) {
+      for (int i = 0; i < 5; ++i) {
+        const float x = Piece(lw.world, names[i])->LocalScale().x;
+        if (firstGrown[i] < 0 && x > LevelAnimator::kHiddenGroupScale * 1.5f) firstGrown[i] = t;
+      }
+      tallestBeam = std::max(tallestBeam, Piece(lw.world, "Beam1")->LocalScale().x);
+      if (playableAt < 0 && t > 0.1f && !animator->IsAnimatingLevel()) playableAt = t;
+    });
+    EXPECT_NEAR(firstGrown[0], 0.7f, 0.0101f) << "the first beam starts as soon as the lights are up";
+    // Against the first beam, the frame on which the sequence started drops out: one fine step.
+    for (int i = 1; i < 5; ++i) {
+      EXPECT_NEAR(firstGrown[i] - firstGrown[0], starts[i], 0.003f) << names[i];
+    }
+    // The beams' growths do not count: the group, the last piece, makes the level playable.
+    EXPECT_NEAR(playableAt, 0.7f + 3 * s + LevelAnimator::kGrowTime, 0.0101f);
+    EXPECT_GT(tallestBeam, kBeamScale.x * 1.01f) << "back-out overshoots the authored scale";
+    for (const char* n : {"Beam0", "Beam1"}) {
+      const engine::Node* beam = Piece(lw.world, n);
+      ExpectScale(beam->LocalScale(), kBeamScale, 1e-5f, std::string(n) + " grown to its authored scale");
+      // The beam was created after the animator had hidden it, yet knows its authored scale.
+      ExpectScale(beam->GetComponent<MoveBelkaScript>()->GetOriginalScale(), kBeamScale, 1e-5f, n);
+    }
+  }
+}
+
+TEST(LevelAnimatorTest, MovableBeamsShrinkTogetherOnceTheLastCubeHasStarted) {
+  // Two cubes leave a stagger apart, so the last one starts at 2 x stagger; then both beams
+  // shrink at once over 0.4 s, back-in (they first swell a little).
+  struct Case {
+    const char* what;
+    bool speedUp;
+    float stagger;
+  };
+  const Case cases[] = {{"default", false, 0.1f}, {"sped up", true, 0.05f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnimatedLevel level;
+    level.groups = 0;
+    level.beams = 2;
+    level.settings = [&](LevelAnimator& a) { a.speedUpAnimation = c.speedUp; };
+    LevelWorld lw;
+    level.Furnish(lw);
+    lw.Boot();
+    lw.Open("1a");
+    lw.Step(60);
+    auto* animator = lw.world.FindObjectOfType<LevelAnimator>();
+    ASSERT_FALSE(animator->IsAnimatingLevel());
+    animator->AnimateLevelFinish();
+    float leftAt[2] = {-1.0f, -1.0f};
+    float goneAt[2] = {-1.0f, -1.0f};
+    float widest[2] = {0.0f, 0.0f};
+    RunFine(lw, 1.0f, [&](float t) {
+      for (int i = 0; i < 2; ++i) {
+        const float x = Piece(lw.world, "Beam" + std::to_string(i))->LocalScale().x;
+        if (leftAt[i] < 0 && std::abs(x - kBeamScale.x) > 1e-4f) leftAt[i] = t;
+        if (goneAt[i] < 0 && std::abs(x) < 1e-5f) goneAt[i] = t;
+        widest[i] = std::max(widest[i], x);
+      }
+    });
+    const float d = 2 * c.stagger;
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(leftAt[i], d, 0.0101f);
+      EXPECT_NEAR(goneAt[i], d + LevelAnimator::kMoveBelkaOutTime, 0.0101f);
+      EXPECT_GT(widest[i], kBeamScale.x * 1.01f) << "back-in winds up before it shrinks";
+      ExpectScale(Piece(lw.world, "Beam" + std::to_string(i))->LocalScale(), engine::Vec3(0.0f), 1e-5f, "gone");
+    }
+    EXPECT_NEAR(leftAt[1], leftAt[0], 1e-6f) << "the beams leave together";
+  }
+}
+
+// The authored local scale of the node named `name` in a shipped scene file.
+engine::Vec3 AuthoredScale(const std::string& scene, const std::string& name) {
+  nlohmann::json doc;
+  std::ifstream(scenario::ContentRoot() / "scenes" / (scene + ".json")) >> doc;
+  std::function<const nlohmann::json*(const nlohmann::json&)> find = [&](const nlohmann::json& nodes) {
+    for (const nlohmann::json& n : nodes) {
+      if (n.value("name", "") == name) return &n;
+      if (n.contains("children")) {
+        if (const nlohmann::json* hit = find(n["children"])) return hit;
+      }
+    }
+    return static_cast<const nlohmann::json*>(nullptr);
+  };
+  const nlohmann::json* node = find(doc.at("nodes"));
+  if (!node || !node->contains("scale")) {
+    ADD_FAILURE() << name << " has no authored scale in " << scene;
+    return engine::Vec3(1.0f);
+  }
+  const auto& s = node->at("scale");
+  return {s[0].get<float>(), s[1].get<float>(), s[2].get<float>()};
+}
+
+TEST(LevelAnimatorTest, AShippedBeamStaysHiddenUntilTheStartAndIsAuthoredSizeOnceTheLevelPlays) {
+  // In the shipped scene the beams come after the level controller's node, so the animator hides
+  // them before they record their scale.
+  scenario::LevelRun run;
+  std::string error;
+  ASSERT_TRUE(run.Start("slice_slide_point", error)) << error;
+  const engine::Node* beam = run.World().FindByPath("Beams/Beam_M_1");
+  ASSERT_NE(beam, nullptr);
+  ExpectScale(beam->LocalScale(), engine::Vec3(LevelAnimator::kHiddenGroupScale), 0.0f, "hidden when created");
+  run.StepUntilPlayable();
+  const engine::Vec3 authored = AuthoredScale("slice_slide_point", "Beam_M_1");
+  ExpectScale(beam->LocalScale(), authored, 1e-5f, "grown back once the level plays");
+}
+
+TEST(LevelAnimatorTest, InThePublisherEditionTheLogoGoesOnToThePublisherSplash) {
+  // The logo's finish ends about 2.8 s in; the splash then holds for 5 s before the boot scene.
+  testsupport::PublisherContent content;
+  scenario::LevelRun run(content.path());
+  std::string error;
+  ASSERT_TRUE(run.Start("logo", error)) << error;
+  run.Step(static_cast<int>(4.0 / scenario::kStep));
+  ASSERT_NE(run.World().ActiveScene(), nullptr);
+  EXPECT_EQ(run.World().ActiveScene()->Name(), OstrelPersister::kSplashSceneName);
+  EXPECT_EQ(run.World().ActiveScene()->BuildIndex(), OstrelPersister::kSplashBuildIndex);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "flow/OstrelPersister.h"
 #include "flow/PrefsConfig.h"
+#include "support/PublisherContent.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -149,19 +150,7 @@ TEST(DeviceScenario, TheCameraWidensPerAspectSoEveryLevelStaysWhole) {
 namespace scenario {
 namespace {
 
-// The shipped content switched to the publisher edition: every folder and list of the content as
-// it stands, with an edition file of its own.
-struct PublisherContent {
-  testsupport::TempFolder folder;
-  PublisherContent() {
-    namespace fs = std::filesystem;
-    for (const fs::directory_entry& e : fs::directory_iterator(ContentRoot())) {
-      if (e.path().filename() == "edition.json") continue;
-      fs::create_symlink(e.path(), folder.path() / e.path().filename());
-    }
-    std::ofstream(folder.path() / "edition.json") << R"({"format": 1, "publisher": true})";
-  }
-};
+using testsupport::PublisherContent;
 
 TEST(DeviceScenario, ThePublisherEditionPutsItsSplashAtIndexTwoAndItLoadsTheBootScene) {
   PublisherContent content;

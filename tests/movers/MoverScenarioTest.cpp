@@ -168,6 +168,8 @@ TEST(MoverScenario, EachStopRuleEndsTheSlideAndNothingInReachCarriesItAway) {
        {kLength, 1.5f, 0}, 1},
       {"a side facing the same way next door: no slide, no cue", shipped + "slice_slide_end.json", "Level/M", -135,
        {kLength, 1.5f, 0}, 0},
+      {"across the beam: the end stop beside it, no slide", shipped + "slice_slide_point.json", "Level/M", 135,
+       {4 * kLength, 1.5f, 0}, 0},
       {"nothing in reach: a thousand units", open, "Level/M", 45, {1000, 1.5f, 0}, 1},
   };
   for (const Case& c : cases) {

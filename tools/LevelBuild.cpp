@@ -170,6 +170,9 @@ struct Mover {
   std::vector<std::array<int, 3>> beamCells;
   std::vector<json> pieces;  // beams, stop points and end stops, as nodes
   std::vector<json> connectors;  // pair connectors riding on the side, as nodes below its root
+  // Its stop points and end stops, in world units, for the check that every slide meets a stop.
+  std::vector<engine::Vec3> points;
+  std::vector<std::pair<engine::Vec3, double>> endStops;  // place, and how far before it a slide ends
 };
 
 // "fingers GROUP": the tutorial fingers and the group whose block they teach with.
@@ -690,6 +693,7 @@ class Reader {
     node["name"] = "Point_" + m.name + "_" + t[2] + "_" + t[3] + "_" + t[4];
     node["position"] = Vec(MoverPlace(m, c));
     m.pieces.push_back(std::move(node));
+    m.points.push_back(MoverPlace(m, c));
   }
 
   void EndStopLine(int n, const std::vector<std::string>& t) {
@@ -712,6 +716,7 @@ class Reader {
     node["position"] = Vec(MoverPlace(m, c));
     if (half) node["overrides"] = json{{":MoveTerminatorScript.isHalf", true}};
     m.pieces.push_back(std::move(node));
+    m.endStops.emplace_back(MoverPlace(m, c), half ? kCubeStep / 2 : kCubeStep);
   }
 
   // A pair connector at the side's edge towards DIR (a world axis in the side's plane), lying just
@@ -1228,6 +1233,142 @@ void AddTutorialFingers(const Level& level, json& nodes) {
                        {"components", json::array({Component("FingerTutorialX")})}});
 }
 
+// --- every slide meets a stop ---
+
+// The game's slide (CalculateMoveDistance of MovableSideScript) casts a ray 100 units from the slid
+// node along the slide and ends at the nearest stop point, an end stop's distance before it, or one
+// cube length before a side target facing the same way; with none of them the cube slides 1000 units
+// away. This mirrors that ray on the description's places, with the boxes the prefabs give the
+// colliders (all axis-aligned: the pieces are never turned and the sides face world axes), and refuses
+// a level where a movable side, from where it starts or from any place its slides and the other
+// movable sides' slides can bring it to, can slide without meeting a stop. Family members are taken
+// at their own cells: a family's turns are not followed.
+namespace slides {
+
+constexpr double kRayLength = 100;
+constexpr double kNoStop = 1000;
+constexpr double kMinSlide = 0.1;
+// Half the sizes of the colliders: MoveBelkaPoint (a 0.5 box), MoveTerminator (a 1 box at scale 0.6),
+// a side target (0.1 through the side, 3 across it).
+constexpr double kPointHalf = 0.25;
+constexpr double kEndStopHalf = 0.3;
+constexpr double kTargetHalfThrough = 0.05;
+constexpr double kTargetHalfAcross = 1.5;
+// Explored arrangements of the movable sides before the check gives up looking further.
+constexpr std::size_t kMaxArrangements = 4096;
+
+enum class Kind { kPoint, kEndStop, kSide };
+
+struct Box {
+  Kind kind;
+  engine::Vec3 at;
+  engine::Vec3 half;
+  double before = 0;      // an end stop's distance before it
+  int facingFace = -1;    // a side target's face
+};
+
+engine::Vec3 Even(double h) { return engine::Vec3(static_cast<float>(h), static_cast<float>(h), static_cast<float>(h)); }
+
+engine::Vec3 TargetHalf(int face) {
+  engine::Vec3 half = Even(kTargetHalfAcross);
+  for (int i = 0; i < 3; ++i)
+    if (kFaces[face].normal[i] != 0) half[i] = static_cast<float>(kTargetHalfThrough);
+  return half;
+}
+
+// The ray from `o` along the world axis `axis` (sign `sign`) meets the box within the ray's length,
+// the box not holding `o` (a ray cast from inside a collider does not report it).
+bool Meets(const engine::Vec3& o, int axis, int sign, const Box& b) {
+  constexpr double kEps = 1e-4;
+  for (int i = 0; i < 3; ++i)
+    if (i != axis && std::fabs(double(o[i]) - b.at[i]) > b.half[i] + kEps) return false;
+  const double lo = (double(b.at[axis]) - b.half[axis] - o[axis]) * sign;
+  const double hi = (double(b.at[axis]) + b.half[axis] - o[axis]) * sign;
+  const double enter = std::min(lo, hi), leave = std::max(lo, hi);
+  if (enter <= 0 && leave >= 0) return false;
+  return enter > 0 && enter <= kRayLength;
+}
+
+// The slide length for a movable side facing `face` at `o` along the axis, as the game works it out.
+double SlideLength(const std::vector<Box>& boxes, const engine::Vec3& o, int face, int axis, int sign) {
+  double dPoint = kNoStop, dSide = kNoStop, dEnd = kNoStop;
+  for (const Box& b : boxes) {
+    if (!Meets(o, axis, sign, b)) continue;
+    const double toNode = engine::Distance(o, b.at);
+    if (b.kind == Kind::kPoint) {
+      dPoint = std::min(dPoint, toNode);
+    } else if (b.kind == Kind::kEndStop) {
+      dEnd = std::min(dEnd, toNode - b.before);
+    } else if (b.facingFace == face) {
+      dSide = std::min(dSide, toNode - kCubeStep);
+    }
+  }
+  if (dPoint < dSide && dPoint < dEnd) return dPoint;
+  return dSide < dEnd ? dSide : dEnd;
+}
+
+std::string Word(double v) { return Num(v).dump(); }
+
+void Check(const Level& level) {
+  if (level.movers.empty()) return;
+  std::vector<Box> fixed;
+  for (const Mover& m : level.movers) {
+    for (const engine::Vec3& p : m.points) fixed.push_back({Kind::kPoint, p, Even(kPointHalf)});
+    for (const auto& [at, before] : m.endStops) fixed.push_back({Kind::kEndStop, at, Even(kEndStopHalf), before});
+  }
+  for (const Cube& c : level.cubes)
+    for (int f = 0; f < kFaceCount; ++f)
+      fixed.push_back({Kind::kSide, CubeWorld(c) + kFaces[f].normal * static_cast<float>(kSideOffset), TargetHalf(f), 0, f});
+
+  using Arrangement = std::vector<engine::Vec3>;
+  auto key = [](const Arrangement& a) {
+    std::vector<long long> k;
+    for (const engine::Vec3& p : a)
+      for (int i = 0; i < 3; ++i) k.push_back(std::llround(double(p[i]) * 1000));
+    return k;
+  };
+  Arrangement start;
+  for (const Mover& m : level.movers)
+    start.push_back(engine::Vec3(static_cast<float>(m.cell[0] * kCubeStep), static_cast<float>(m.cell[1] * kCubeStep),
+                                 static_cast<float>(m.cell[2] * kCubeStep)) +
+                    kFaces[m.face].normal * static_cast<float>(kSideOffset));
+  std::vector<Arrangement> queue{start};
+  std::vector<std::vector<long long>> seen{key(start)};
+  for (std::size_t next = 0; next < queue.size() && seen.size() <= kMaxArrangements; ++next) {
+    const Arrangement here = queue[next];
+    std::vector<Box> boxes = fixed;
+    for (std::size_t i = 0; i < level.movers.size(); ++i)
+      boxes.push_back({Kind::kSide, here[i], TargetHalf(level.movers[i].face), 0, level.movers[i].face});
+    for (std::size_t i = 0; i < level.movers.size(); ++i) {
+      const Mover& m = level.movers[i];
+      for (int axis = 0; axis < 3; ++axis) {
+        if (kFaces[m.face].normal[axis] != 0) continue;
+        for (int sign : {1, -1}) {
+          const double length = SlideLength(boxes, here[i], m.face, axis, sign);
+          const std::string dir = std::string(sign > 0 ? "+" : "-") + "xyz"[axis];
+          if (length >= kNoStop) {
+            std::string message = "movable side " + Quoted(m.name) + " can slide " + dir + " without meeting a stop";
+            if (next > 0) {
+              const engine::Vec3 cell = (here[i] - kFaces[m.face].normal * static_cast<float>(kSideOffset)) / static_cast<float>(kCubeStep);
+              message += " once it stands at cell " + Word(cell.x) + " " + Word(cell.y) + " " + Word(cell.z);
+            }
+            Refuse(m.line, message);
+          }
+          if (!(length > kMinSlide)) continue;
+          Arrangement after = here;
+          after[i][axis] += static_cast<float>(sign * length);
+          std::vector<long long> k = key(after);
+          if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+          seen.push_back(std::move(k));
+          queue.push_back(std::move(after));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace slides
+
 json SceneOf(const Level& level) {
   std::array<double, 3> centre{};
   if (level.cameraAt) {
@@ -1387,6 +1528,7 @@ BuildResult BuildLevel(std::string_view text, const std::string& label, const st
       if (g.blocks.empty()) Refuse(g.line, "group " + Quoted(g.name) + " has no block");
     CheckBlocksFit(level);
     CheckFingers(level);
+    slides::Check(level);
   } catch (const Refusal& r) {
     result.error = label + (r.line > 0 ? ":" + std::to_string(r.line) : std::string()) + ": " + r.message;
     return result;

@@ -3,7 +3,8 @@
 // A description is a short line-based text: a grid of cube cells, the cubes on it with their families,
 // each side's shape, the corner signs, pillars and pair connectors, and the block groups with the cells
 // their blocks are shaped for and the signs, connectors and edge pieces the blocks carry. BuildLevel checks it and writes the scene file's text (the format of
-// docs/scene-format.md, using the prefabs of content/prefabs). Every refusal is one line naming the
+// docs/scene-format.md, using the prefabs of content/prefabs); among its checks, every slide a movable
+// side can make, from its start or after slides, must meet a stop. Every refusal is one line naming the
 // file and the line: "levels/3a.level:12: unknown shape \"hexa_in\"".
 #pragma once
 

@@ -224,11 +224,15 @@ Vec3 NadKlocekScript::GetPositionWithStagingDelta() const {
 }
 
 Vec3 NadKlocekScript::GetOriginalPosition() const {
-  // A page above 0 starts hidden, so the place recorded on its first frame is on the hidden page;
-  // while the page is shown the group goes to the matching place on the shown page.
+  // The place recorded on the first frame lies on the group's page as the page stood then: page 0
+  // shown, a page above 0 hidden. The group goes back to that place on its page wherever the page
+  // stands now; a group of page 0 sent to its shown place while the page is hidden would hang over
+  // the shown page, and come back 20 units off with its page.
   const StagingPage* page = staginPageParent.Get();
-  if (page && page->IsVisible() && page->index > 0) return originalPosition - StagingPage::HiddenPlace();
-  return originalPosition;
+  if (!page) return originalPosition;
+  const Vec3 recordedOn = page->index > 0 ? StagingPage::HiddenPlace() : Vec3{0, 0, 0};
+  const Vec3 standsOn = page->IsVisible() ? Vec3{0, 0, 0} : StagingPage::HiddenPlace();
+  return originalPosition - recordedOn + standsOn;
 }
 
 // --- fan-out ---

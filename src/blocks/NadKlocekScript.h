@@ -94,7 +94,8 @@ class NadKlocekScript : public engine::Component, public IAnimable {
   engine::Vec3 GetFingetSnapTargetPosition() const;
   // Where the revert button is shown for this group.
   engine::Vec3 GetPositionWithStagingDelta() const;
-  // Where the group returns to.
+  // Where the group returns to (world): its place in the staging area on its own page, wherever
+  // the page stands now (shown or hidden).
   engine::Vec3 GetOriginalPosition() const;
   const std::vector<engine::Handle<KostkaEdgeScript>>& GetAllEdges() const { return edges; }
 

@@ -151,9 +151,11 @@ TEST(StagingPage, APageNumbersItsBlocksAndHidesFromItsFirstFrameKeepingTheirTarg
   EXPECT_TRUE(level.pages[1]->IsClear());
 }
 
-// A group of page 1, recorded on its hidden page, returns there while the page is hidden and to the
-// matching place on the shown page while it is shown; its revert button stands where the group is
-// shown. A group of page 0 always returns to its recorded place.
+// A group returns to its place on its own page, wherever the page stands: a group of page 1,
+// recorded on its hidden page, returns there while the page is hidden and to the matching place on
+// the shown page while it is shown; a group of page 0 returns to its recorded place while page 0 is
+// shown and 20 along (1, 1, 1) from it, on the hidden page, while it is hidden. The revert button
+// stands where the group is shown.
 TEST(StagingPage, AGroupsReturnAndRevertButtonPlacesFollowItsPage) {
   PagedLevel level(2);
   NadKlocekScript* first = level.groups[0].group;
@@ -168,7 +170,7 @@ TEST(StagingPage, AGroupsReturnAndRevertButtonPlacesFollowItsPage) {
   level.s.StepSeconds(StagingContainer::SLIDE_TIME + 0.05f);
   ExpectAt(second->GetOriginalPosition(), level.place, "page 1 shown: its place on the shown page");
   ExpectAt(second->GetPositionWithStagingDelta(), level.place, "page 1 shown: the button at the group");
-  ExpectAt(first->GetOriginalPosition(), level.place, "page 0 hidden still returns to its recorded place");
+  ExpectAt(first->GetOriginalPosition(), level.place + hidden, "page 0 hidden: its place on the hidden page");
   ExpectAt(first->GetPositionWithStagingDelta(), level.place, "page 0 hidden: the button where it will show");
 }
 

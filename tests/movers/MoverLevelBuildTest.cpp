@@ -33,7 +33,13 @@ TEST(MoverLevelBuild, MoversStandOnTheirWallsPlaceAndTheirPiecesInItsPlane) {
       "mover M 0 1 0 top shape new_shape_circle_out trail\n"
       "beam M 0 1 0 2 1 0\npoint M 1 1 0\nend-stop M 3 1 0 half\nmover-connector M +x plus\n"
       "mover L 0 0 0 left\n"
-      "group G 0 -3 -5\nblock 2 1 0 top new_shape_circle_in\n";
+      "group G 0 -3 -5\nblock 2 1 0 top new_shape_circle_in\n"
+      // A cube on M's beam, its top facing M's way, keeps M from the half stop (from half a cell
+      // beyond the beam's end a slide across the beam would meet nothing); the end stops bound
+      // every other slide.
+      "cube C 2 1 0\n"
+      "end-stop M -1 1 0\nend-stop M 0 1 -1\nend-stop M 0 1 1\nend-stop M 1 1 -1\nend-stop M 1 1 1\n"
+      "end-stop L 0 -1 0\nend-stop L 0 2 0\nend-stop L 0 0 -1\nend-stop L 0 0 1\nend-stop L 0 1 -1\nend-stop L 0 1 1\n";
   const levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/m.level", "m");
   ASSERT_TRUE(r.ok) << r.error;
   const json scene = json::parse(r.scene);
@@ -56,7 +62,7 @@ TEST(MoverLevelBuild, MoversStandOnTheirWallsPlaceAndTheirPiecesInItsPlane) {
   const json* beams = Root(scene, "Beams");
   ASSERT_NE(beams, nullptr);
   const json& pieces = beams->at("children");
-  ASSERT_EQ(pieces.size(), 3u);
+  ASSERT_EQ(pieces.size(), 14u) << "M's beam, point and half stop, then the bounding end stops";
   EXPECT_EQ(pieces[0].at("prefab"), "MoveBelka");
   EXPECT_EQ(pieces[0].at("scale"), json::parse("[7.5, 0.2, 0.2]")) << "two cube lengths and a little";
   EXPECT_EQ(pieces[1].at("prefab"), "MoveBelkaPoint");
@@ -92,5 +98,54 @@ TEST(MoverLevelBuild, MistakesAreRefusedWithTheirLine) {
     const levelbuild::BuildResult r = levelbuild::BuildLevel(head + c.body, "levels/m.level", "m");
     EXPECT_FALSE(r.ok) << c.body;
     EXPECT_EQ(r.error, c.error) << c.body;
+  }
+}
+
+// Every slide of every movable side, from where it starts and from every place the slides of all
+// the movable sides can bring it to, must meet a stop: a stop point, an end stop or a side facing
+// the same way. A description where one does not is refused at the mover's line.
+TEST(MoverLevelBuild, ASlideThatMeetsNoStopIsRefusedAtTheMoversLine) {
+  const std::string head = "level m\ngrid 3 1 3\n";
+  // The middle of the top of a 3 x 3 patch, end stops next to it on all four sides.
+  const std::string boxedIn = "mover M 1 0 1 top\nend-stop M 0 0 1\nend-stop M 2 0 1\nend-stop M 1 0 0\nend-stop M 1 0 2\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string error;  // empty: built
+  };
+  const std::vector<Case> cases = {
+      {"end stops all round", boxedIn, ""},
+      {"nothing at all", "mover M 1 0 1 top\n", "levels/m.level:3: movable side \"M\" can slide +x without meeting a stop"},
+      {"one way open", "mover M 1 0 1 top\nend-stop M 0 0 1\nend-stop M 2 0 1\nend-stop M 1 0 0\n",
+       "levels/m.level:3: movable side \"M\" can slide +z without meeting a stop"},
+      {"a side facing the same way stops it; the way across is open where it stops",
+       "cube A 0 0 1\nmover M 2 0 1 top\nend-stop M 3 0 1\nend-stop M 2 0 0\nend-stop M 2 0 2\n",
+       "levels/m.level:4: movable side \"M\" can slide +z without meeting a stop once it stands at cell 1 0 1"},
+      {"a side facing the same way, the place beside it bounded",
+       "cube A 0 0 1\nmover M 2 0 1 top\nend-stop M 3 0 1\nend-stop M 2 0 0\nend-stop M 2 0 2\n"
+       "end-stop M 1 0 0\nend-stop M 1 0 2\n",
+       ""},
+      {"the first slide ends on a point, the way across open there",
+       "mover M 2 0 1 top\nbeam M 0 0 1 2 0 1\npoint M 0 0 1\nend-stop M 3 0 1\nend-stop M -1 0 1\n"
+       "end-stop M 2 0 0\nend-stop M 2 0 2\n",
+       "levels/m.level:3: movable side \"M\" can slide +z without meeting a stop once it stands at cell 0 0 1"},
+      {"a half stop leaves the side between the cells",
+       "mover M 0 0 1 top\nend-stop M -1 0 1\nend-stop M 0 0 0\nend-stop M 0 0 2\nend-stop M 3 0 1 half\n",
+       "levels/m.level:3: movable side \"M\" can slide +z without meeting a stop once it stands at cell 2.5 0 1"},
+      // Each slides up to the other, from wherever the other stands.
+      {"two sides stopping each other, every place bounded",
+       "mover P 0 0 1 top\nmover Q 2 0 1 top\nend-stop P -1 0 1\nend-stop P 3 0 1\n"
+       "end-stop P 0 0 0\nend-stop P 0 0 2\nend-stop P 1 0 0\nend-stop P 1 0 2\nend-stop P 2 0 0\nend-stop P 2 0 2\n",
+       ""},
+      {"two sides stopping each other, the middle open across",
+       "mover P 0 0 1 top\nmover Q 2 0 1 top\nend-stop P -1 0 1\nend-stop P 3 0 1\n"
+       "end-stop P 0 0 0\nend-stop P 0 0 2\nend-stop P 2 0 0\nend-stop P 2 0 2\n",
+       "levels/m.level:3: movable side \"P\" can slide +z without meeting a stop once it stands at cell 1 0 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const levelbuild::BuildResult r = levelbuild::BuildLevel(head + c.body, "levels/m.level", "m");
+    EXPECT_EQ(r.ok, c.error.empty());
+    EXPECT_EQ(r.error, c.error);
   }
 }

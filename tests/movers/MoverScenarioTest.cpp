@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,25 @@ std::string BuiltScene(const testsupport::TempFolder& folder, const std::string&
   const std::filesystem::path path = folder.path() / (name + ".json");
   std::ofstream(path) << built.scene;
   return path.string();
+}
+
+// The built scene at `path` with `change` applied to the node named `name` under Beams; with a null
+// `change` the node is taken out. Descriptions must bound every slide, so the scenes that show a
+// slide with no stop ahead, or a half stop, are built with a full stop and changed here.
+void ChangeBeamPiece(const std::string& path, const std::string& name, void (*change)(json&)) {
+  json scene = json::parse(std::ifstream(path));
+  for (json& root : scene.at("nodes")) {
+    if (root.value("name", "") != "Beams") continue;
+    json& pieces = root.at("children");
+    for (auto it = pieces.begin(); it != pieces.end(); ++it) {
+      if (it->value("name", "") != name) continue;
+      if (change) change(*it);
+      else pieces.erase(it);
+      std::ofstream(path) << scene.dump(2) << "\n";
+      return;
+    }
+  }
+  ADD_FAILURE() << "no piece " << name << " under Beams in " << path;
 }
 
 // A drag on a node's projection, `length` viewport units at `degrees`, over `frames` frames.
@@ -64,19 +84,20 @@ void ExpectAt(engine::Vec3 a, engine::Vec3 b, const std::string& what) {
 
 }  // namespace
 
-// A mover in the middle of a 3 x 3 patch of its wall, end stops two cells off on every side: each
-// slide goes one cell. The angles sit inside each band of the direction table.
+// A mover in the middle of a 3 x 3 patch of its wall, a ring of end stops just outside the patch
+// (two cells off the middle on every side): each slide goes one cell. The angles sit inside each
+// band of the direction table.
 TEST(MoverScenario, EachFacingSlidesByTheDragAngle) {
   struct Wall {
     const char* face;
-    const char* cell;      // the mover's cell
-    const char* stops[4];  // end stops two cells off along the wall's two axes
+    const char* cell;   // the mover's cell
+    int across[2];      // the wall's two axes
     engine::Vec3 start;
   };
   const std::vector<Wall> walls = {
-      {"top", "1 0 1", {"-1 0 1", "3 0 1", "1 0 -1", "1 0 3"}, {kLength, 1.5f, kLength}},
-      {"left", "0 1 1", {"0 -1 1", "0 3 1", "0 1 -1", "0 1 3"}, {-1.5f, kLength, kLength}},
-      {"right", "1 1 0", {"-1 1 0", "3 1 0", "1 -1 0", "1 3 0"}, {kLength, kLength, -1.5f}},
+      {"top", "1 0 1", {0, 2}, {kLength, 1.5f, kLength}},
+      {"left", "0 1 1", {1, 2}, {-1.5f, kLength, kLength}},
+      {"right", "1 1 0", {0, 1}, {kLength, kLength, -1.5f}},
   };
   struct Case {
     const char* face;
@@ -92,7 +113,16 @@ TEST(MoverScenario, EachFacingSlidesByTheDragAngle) {
   for (const Wall& w : walls) {
     std::string text = std::string("level walls_") + w.face + "\ngrid 3 3 3\nmover M " + w.cell + " " + w.face +
                        " shape new_shape_circle_out\n";
-    for (const char* s : w.stops) text += std::string("end-stop M ") + s + "\n";
+    // The ring: every place in the patch has a stop one cell beyond the patch along both axes.
+    for (int along = 0; along < 3; ++along)
+      for (int edge : {-1, 3})
+        for (int k = 0; k < 2; ++k) {
+          int cell[3] = {0, 0, 0};
+          std::sscanf(w.cell, "%d %d %d", &cell[0], &cell[1], &cell[2]);
+          cell[w.across[k]] = edge;
+          cell[w.across[1 - k]] = along;
+          text += "end-stop M " + std::to_string(cell[0]) + " " + std::to_string(cell[1]) + " " + std::to_string(cell[2]) + "\n";
+        }
     const std::string scene = BuiltScene(folder, std::string("walls_") + w.face, text, std::string(w.cell) + " " + w.face);
     for (const Case& c : cases) {
       if (std::string(c.face) != w.face) continue;
@@ -107,9 +137,19 @@ TEST(MoverScenario, EachFacingSlidesByTheDragAngle) {
 
 TEST(MoverScenario, EachStopRuleEndsTheSlideAndNothingInReachCarriesItAway) {
   testsupport::TempFolder folder;
+  // Built with a full end stop, made half in the scene: from half a cell off the grid the slides
+  // across the beam would meet nothing, which a description may not allow.
   const std::string half = BuiltScene(folder, "half_stop",
-                                      "level half_stop\ngrid 4 1 1\nmover M 0 0 0 top shape new_shape_circle_out\nend-stop M 3 0 0 half\n", "0 0 0 top");
-  const std::string open = BuiltScene(folder, "open", "level open\ngrid 2 1 1\nmover M 0 0 0 top shape new_shape_circle_out\n", "0 0 0 top");
+                                      "level half_stop\ngrid 4 1 1\nmover M 0 0 0 top shape new_shape_circle_out\nend-stop M 3 0 0\n"
+                                      "end-stop M -1 0 0\nend-stop M 0 0 -1\nend-stop M 0 0 1\nend-stop M 2 0 -1\nend-stop M 2 0 1\n",
+                                      "0 0 0 top");
+  ChangeBeamPiece(half, "EndStop_M_3_0_0", [](json& n) { n["overrides"] = {{":MoveTerminatorScript.isHalf", true}}; });
+  // Built with an end stop ahead, which the scene then loses.
+  const std::string open = BuiltScene(folder, "open",
+                                      "level open\ngrid 2 1 1\nmover M 0 0 0 top shape new_shape_circle_out\nend-stop M 2 0 0\n"
+                                      "end-stop M -1 0 0\nend-stop M 0 0 -1\nend-stop M 0 0 1\nend-stop M 1 0 -1\nend-stop M 1 0 1\n",
+                                      "0 0 0 top");
+  ChangeBeamPiece(open, "EndStop_M_2_0_0", nullptr);
   const std::string shipped = (ContentRoot() / "scenes").string() + "/";
   struct Case {
     const char* what;
@@ -128,6 +168,8 @@ TEST(MoverScenario, EachStopRuleEndsTheSlideAndNothingInReachCarriesItAway) {
        {kLength, 1.5f, 0}, 1},
       {"a side facing the same way next door: no slide, no cue", shipped + "slice_slide_end.json", "Level/M", -135,
        {kLength, 1.5f, 0}, 0},
+      {"across the beam: the end stop beside it, no slide", shipped + "slice_slide_point.json", "Level/M", 135,
+       {4 * kLength, 1.5f, 0}, 0},
       {"nothing in reach: a thousand units", open, "Level/M", 45, {1000, 1.5f, 0}, 1},
   };
   for (const Case& c : cases) {
@@ -169,6 +211,7 @@ TEST(MoverScenario, BlocksRideTheSlideAndAGroupDraggedAcrossTheSideSlidesNothing
                                        "level ride\ngrid 3 1 1\n"
                                        "cube A 0 0 0 fixed\nside A left new_shape_square_out\n"
                                        "mover M 1 0 0 top shape new_shape_circle_out\nend-stop M 3 0 0\n"
+                                       "end-stop M 1 0 -1\nend-stop M 1 0 1\nend-stop M 2 0 -1\nend-stop M 2 0 1\n"
                                        "group Single 0 -3 -5\nblock 1 0 0 top new_shape_circle_in\n"
                                        "group Left -4 -3 -2\nblock 0 0 0 left new_shape_square_in\n"
                                        "group Waits 5 -3 -2\nblock 0 0 0 right new_shape_square_in\n");

@@ -2,9 +2,11 @@
 // page 0, the square on page 1) through the headless runner: a page emptied turning to the next and
 // the last landing finishing the level, a press on a block of the hidden page ignored, the HUD's
 // switch button turning pages (a second tap during its turn ignored) and staying hidden in a level
-// without page switching, and a side tap lifting only a block of the shown page.
+// without page switching, a side tap lifting only a block of the shown page, and a group sent back
+// while its page is hidden returning onto that page.
 #include "scenario/LevelRun.h"
 #include "scenario/Scenario.h"
+#include "support/TempFolder.h"
 
 #include "engine/World.h"
 #include "engine/render/UiRaycast.h"
@@ -246,6 +248,57 @@ TEST(StagingScenario, ATapOnASideLiftsOnlyABlockOfTheShownPage) {
     EXPECT_EQ(d.Fields("RevertKlocekButton", "RevertKlocekButton")->at("isVisible").get<bool>(), c.lifted);
     ExpectAt(Dump::Position(*d.Node(circle)), {c.lifted ? -1.875f : -1.625f, 0, 0}, "the circle");
   }
+}
+
+// --- a group of a hidden page sent back ---
+
+// The circle stands on the left wall; the switch button shows page 1 and the controller's revert
+// of every block (key C) sends the circle back while its page 0 is hidden. It returns to its place on its own page
+// (20 along (1, 1, 1), with the page), so when page 0 is shown again it stands at its staging
+// place, is grabbed and landed again, and the level is finished.
+TEST(StagingScenario, AGroupSentBackWhileItsPageIsHiddenReturnsOntoItsPage) {
+  const engine::Vec2 button = HudPoint("HUD/StagingSwitchButton");
+  const engine::Vec3 circlePlace{-0.43f, -5.82f, 1.7f};
+  const char* circleGroup = "Staging/Page_0/Circle";
+  // A copy of the level with the controller's development keys on, for the revert of every block.
+  testsupport::TempFolder folder;
+  json copy = json::parse(std::ifstream(ContentRoot() / "scenes" / (std::string(kLevel) + ".json")));
+  for (json& node : copy.at("nodes"))
+    if (node.value("name", "") == "GameManager")
+      for (json& c : node.at("components"))
+        if (c.value("type", "") == "GameManagerScript") c["fields"]["isTrailer2"] = true;
+  const std::string scene = (folder.path() / (std::string(kLevel) + ".json")).string();
+  std::ofstream(scene) << copy.dump();
+  json events = PlacePageZero(false);
+  events.push_back(Tap(button, 2.0));
+  events.push_back({{"at", 2.6}, {"key", "C"}});
+  const ScenarioResult back = RunEvents(scene, events, 3.1);
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(Container(back.dump).at("currentPage").get<int>(), 1);
+  const json* returned = back.dump.Node(std::string(circleGroup) + "/Klocek_1");
+  ASSERT_NE(returned, nullptr) << "the circle is back in its group";
+  EXPECT_TRUE(back.dump.Fields(std::string(circleGroup) + "/Klocek_1", "KlocekScript")->at("isOnStaging").get<bool>());
+  ExpectAt(Dump::Position(*back.dump.Node(circleGroup)), circlePlace + kHidden, "on hidden page 0");
+
+  events.push_back(Tap(button, 3.3));
+  const ScenarioResult shown = RunEvents(scene, events, 4.0);
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(Container(shown.dump).at("currentPage").get<int>(), 0);
+  ExpectAt(Dump::Position(*shown.dump.Node(circleGroup)), circlePlace, "page 0 shown again: the staging place");
+
+  // The solution's moves from here: the circle, the plug, the turn that brings the hole round, the square.
+  events.push_back(DragTo(kCircle, kLeftWall, 4.8));
+  events.push_back(DragTo(kPlug, kTopWall, 6.1));
+  events.push_back({{"at", 7.9},
+                    {"drag",
+                     {{"from", {{"node", "Level/Kostka/Rotator/SideRight"}}},
+                      {"to", {{"node", "Level/Kostka/Rotator/SideRight"}, {"offset", {0, 0.12}}}},
+                      {"duration", 0.3}}}});
+  events.push_back(DragTo(kSquare, "Level/Kostka/Rotator/SideBottom", 9.2));
+  const ScenarioResult solved = RunEvents(scene, events, 11.0);
+  ASSERT_EQ(solved.exitCode, 0) << solved.err;
+  EXPECT_TRUE(solved.dump.Fields("GameManager", "GameManagerScript")->at("isLevelSolved").get<bool>())
+      << "every block landed: the level is finished";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ Exit status: 0 done (with --check: up to date), 1 a screenshot failed or (--chec
 """
 import argparse
 import collections
+import difflib
 import json
 import os
 import subprocess
@@ -184,8 +185,8 @@ Every level of the build list (`content/build.json`) in build order: its build i
 its scene shows, its number of cubes and of blocks, and the number of moves (drags, taps and
 presses) of its solution in `content/solutions/`. The logo, boot and level-selection scenes are not
 levels and are left out. A movable side is listed among the mechanics and not counted as a cube.
-Each thumbnail is the level standing still after its start sequence
-(640 x 360, taken at 4 s of game time); click it for the full image.
+Each thumbnail is the level standing still after its start sequence (640 x 360, taken at 4 s of
+game time); click it for the full image.
 
 Regenerate this file with `scripts/levels-doc` after adding or changing a level (it takes the
 screenshots too, so it needs a built game); `scripts/levels-doc --check` reports a stale table
@@ -217,6 +218,9 @@ def check(doc_path, table, rows):
         problems.append(f"{os.path.relpath(doc_path, ROOT)}: no levels table")
     elif parts[1] != table:
         problems.append(f"{os.path.relpath(doc_path, ROOT)}: the levels table is not what the content gives")
+        diff = difflib.unified_diff(parts[1].splitlines(), table.splitlines(), "committed", "from content", lineterm="", n=0)
+        # Thumbnail cells make the rows long; the index and name columns are enough to find a row.
+        problems += [line[:160] for line in diff]
     for r in rows:
         if not os.path.exists(os.path.join(ROOT, image_path(r["name"]))):
             problems.append(f"{image_path(r['name'])}: missing screenshot")

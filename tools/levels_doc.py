@@ -274,6 +274,10 @@ def main(argv):
     if args.check:
         return check(args.doc, table, rows)
 
+    unknown = sorted(set(args.only or []) - {r["name"] for r in rows})
+    if unknown:
+        print(f"levels_doc: not a level of the build list: {' '.join(unknown)}", file=sys.stderr)
+        return 2
     failed = 0
     if not args.no_screenshots:
         if not os.access(args.app, os.X_OK):

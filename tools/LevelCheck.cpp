@@ -23,12 +23,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 namespace levelcheck {
 namespace {
@@ -54,7 +52,7 @@ void SideTargetsWithoutSide(engine::World& world, const std::string& level, std:
   for (SideTargetCollider* t : world.FindObjectsOfType<SideTargetCollider>(true)) {
     const engine::Node* parent = t->GetNode()->Parent();
     if (!parent || !parent->GetComponent<SideScript>())
-      out.push_back({level, PathOf(t), "side target without a side"});
+      out.push_back({level, PathOf(t), "side target without a side", "side-target"});
   }
 }
 
@@ -72,7 +70,7 @@ void SlidesWithoutStop(engine::World& world, const std::string& level, std::vect
       if (m->CalculateMoveDistance(move) >= MovableSideScript::NO_STOP_DISTANCE) {
         std::ostringstream what;
         what << "movable side slides along (" << move.x << ", " << move.y << ", " << move.z << ") and meets no stop";
-        out.push_back({level, PathOf(m), what.str()});
+        out.push_back({level, PathOf(m), what.str(), "slide"});
       }
     }
   }
@@ -124,7 +122,7 @@ void GroupsFacingNoSide(engine::World& world, const std::string& level, std::vec
     for (const auto& [base, own] : shapes) {
       bool fits = false;
       for (const Layout& side : sideTurns) fits = fits || Disjoint(own, side);
-      if (!fits) out.push_back({level, PathOf(base), "block group " + group->GetNode()->Name() + " faces no side"});
+      if (!fits) out.push_back({level, PathOf(base), "block group " + group->GetNode()->Name() + " faces no side", "block-group"});
     }
   }
 }
@@ -136,7 +134,7 @@ void ConnectorsWithoutPartner(engine::World& world, const std::string& level, st
   for (const PairConnectorScript* c : all) {
     if (count[c->GetPairType()] < 2)
       out.push_back({level, PathOf(c), "connector of type " + std::to_string(static_cast<int>(c->GetPairType())) +
-                                           " has no partner"});
+                                           " has no partner", "connector"});
   }
 }
 
@@ -151,19 +149,19 @@ void CubeSignsWithoutMatch(engine::World& world, const std::string& level, std::
     // A block sign must rest facing a cube sign of its own type: a cube sign is matched only by one.
     if (blockSigns[s->signType] == 0)
       out.push_back({level, PathOf(s), "sign of type " + std::to_string(static_cast<int>(s->signType)) +
-                                           " that no block sign can face"});
+                                           " that no block sign can face", "sign"});
   }
 }
 
 void StartGrowsNothing(engine::World& world, const std::string& level, std::vector<Fault>& out) {
   const std::vector<LevelAnimator*> animators = world.FindObjectsOfType<LevelAnimator>(true);
   if (animators.empty()) {
-    out.push_back({level, "", "no level animator: the level has no start sequence"});
+    out.push_back({level, "", "no level animator: the level has no start sequence", "start"});
     return;
   }
   for (const LevelAnimator* a : animators) {
     if (a->kostkas.empty() && a->klocki.empty() && a->moveBelkas.empty() && a->beamHolders.empty())
-      out.push_back({level, PathOf(a), "start sequence grows nothing"});
+      out.push_back({level, PathOf(a), "start sequence grows nothing", "start"});
   }
 }
 
@@ -197,7 +195,7 @@ std::vector<Fault> CheckWorld(engine::World& world, const std::string& level) {
 std::vector<Fault> CheckLoadedLevel(const fs::path& contentRoot, const std::string& level) {
   scenario::LevelRun run(contentRoot);
   std::string error;
-  if (!run.Start(level, error)) return {{level, "", "does not load: " + error}};
+  if (!run.Start(level, error)) return {{level, "", "does not load: " + error, "load"}};
   run.Step();
   return CheckWorld(run.World(), level);
 }
@@ -206,10 +204,10 @@ std::vector<Fault> CheckSolution(const fs::path& contentRoot, const std::string&
                                  const std::string& next) {
   const fs::path file = contentRoot / "solutions" / (level + ".json");
   std::ifstream in(file);
-  if (!in) return {{level, "", "no solution file " + file.string()}};
+  if (!in) return {{level, "", "no solution file " + file.string(), "solution"}};
   const json script = json::parse(in, nullptr, false);
   if (!script.is_object() || !script.contains("events") || !script["events"].is_array())
-    return {{level, "", "solution " + file.string() + " is not an input script"}};
+    return {{level, "", "solution " + file.string() + " is not an input script", "solution"}};
 
   platform::TempDir temp("qt-level-check-");
   headless::RunOptions run;
@@ -221,10 +219,10 @@ std::vector<Fault> CheckSolution(const fs::path& contentRoot, const std::string&
   run.inputFile = file.string();
   std::ostringstream runOut, runErr;
   const int code = headless::RunHeadless(run, runOut, runErr);
-  if (code != 0) return {{level, "", "solution replay failed: " + runErr.str()}};
+  if (code != 0) return {{level, "", "solution replay failed: " + runErr.str(), "solution"}};
   std::ifstream dumpIn(run.dumpFile);
   const json dump = json::parse(dumpIn, nullptr, false);
-  if (!dump.is_object()) return {{level, "", "solution replay wrote no dump"}};
+  if (!dump.is_object()) return {{level, "", "solution replay wrote no dump", "solution"}};
 
   std::vector<Fault> out;
   int progress = -1;
@@ -234,38 +232,59 @@ std::vector<Fault> CheckSolution(const fs::path& contentRoot, const std::string&
       progress = prefs["level_progress"].get<int>();
   }
   if (progress < buildIndex - 1)
-    out.push_back({level, "", "solution does not solve the level (\"level_progress\" " + std::to_string(progress) + ")"});
+    out.push_back({level, "", "solution does not solve the level (\"level_progress\" " + std::to_string(progress) + ")", "solution"});
   std::string active;
   if (dump.contains("activeScene") && dump["activeScene"].is_object()) active = dump["activeScene"].value("name", "");
-  if (active != next) out.push_back({level, "", "solution does not open the next level " + next + " (active: " + active + ")"});
+  if (active != next) out.push_back({level, "", "solution does not open the next level " + next + " (active: " + active + ")", "solution"});
   return out;
 }
 
-std::vector<Fault> CheckContent(const fs::path& contentRoot, int threads) {
+std::vector<Fault> CheckContent(const fs::path& contentRoot) {
   std::vector<std::string> build;
   std::string error;
-  if (!engine::LoadBuildList(contentRoot / "build.json", build, error)) return {{"build.json", "", error}};
-  // Entries 0 and 1 are the logo and the boot scene; the last one is the level-select root.
+  if (!engine::LoadBuildList(contentRoot / "build.json", build, error)) return {{"build.json", "", error, "load"}};
+  // Entries 0 and 1 are the logo and the boot scene; the last one is the level-select root. One
+  // level after another: the game's registries and services are not made for two worlds running
+  // at once in one process (and the whole content takes a few seconds).
   const int first = 2, last = static_cast<int>(build.size()) - 2;
-  if (last < first) return {};
-  std::vector<std::vector<Fault>> perLevel(static_cast<std::size_t>(last - first + 1));
-  std::atomic<int> nextIndex{first};
-  auto worker = [&] {
-    for (int i = nextIndex++; i <= last; i = nextIndex++) {
-      // After the last level the game goes back to the first one.
-      const std::string& next = i == last ? build[first] : build[static_cast<std::size_t>(i + 1)];
-      std::vector<Fault> f = CheckLoadedLevel(contentRoot, build[static_cast<std::size_t>(i)]);
-      std::vector<Fault> s = CheckSolution(contentRoot, build[static_cast<std::size_t>(i)], i, next);
-      f.insert(f.end(), s.begin(), s.end());
-      perLevel[static_cast<std::size_t>(i - first)] = std::move(f);
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 0; t < std::max(1, threads); ++t) pool.emplace_back(worker);
-  for (std::thread& t : pool) t.join();
   std::vector<Fault> out;
-  for (auto& f : perLevel) out.insert(out.end(), f.begin(), f.end());
+  for (int i = first; i <= last; ++i) {
+    const std::string& level = build[static_cast<std::size_t>(i)];
+    // After the last level the game goes back to the first one.
+    const std::string& next = i == last ? build[first] : build[static_cast<std::size_t>(i + 1)];
+    std::vector<Fault> f = CheckLoadedLevel(contentRoot, level);
+    out.insert(out.end(), f.begin(), f.end());
+    f = CheckSolution(contentRoot, level, i, next);
+    out.insert(out.end(), f.begin(), f.end());
+  }
   return out;
+}
+
+bool DropAllowed(const fs::path& allowFile, std::vector<Fault>& faults, std::string& error) {
+  std::ifstream in(allowFile);
+  if (!in) {
+    error = "cannot read " + allowFile.string();
+    return false;
+  }
+  std::vector<std::array<std::string, 3>> allowed;
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::array<std::string, 3> entry;
+    std::string extra;
+    if (!(words >> entry[0])) continue;
+    if (!(words >> entry[1] >> entry[2]) || (words >> extra)) {
+      error = allowFile.string() + ":" + std::to_string(n) + ": expected \"check level path\"";
+      return false;
+    }
+    if (entry[2] == "-") entry[2].clear();
+    allowed.push_back(std::move(entry));
+  }
+  std::erase_if(faults, [&](const Fault& f) {
+    return std::find(allowed.begin(), allowed.end(), std::array<std::string, 3>{f.check, f.level, f.path}) != allowed.end();
+  });
+  return true;
 }
 
 }  // namespace levelcheck

@@ -19,6 +19,9 @@ struct Fault {
   std::string level;
   std::string path;
   std::string what;
+  // Which check found it: "side-target", "slide", "block-group", "connector", "sign", "start",
+  // "solution" or "load".
+  std::string check;
 };
 
 // "level: path: what", or "level: what" without a path.
@@ -40,9 +43,14 @@ std::vector<Fault> CheckLoadedLevel(const std::filesystem::path& contentRoot, co
 std::vector<Fault> CheckSolution(const std::filesystem::path& contentRoot, const std::string& level, int buildIndex,
                                  const std::string& next);
 
-// Every level of contentRoot/build.json (between "boot" and the last entry), every check, the
-// levels spread over `threads` threads; faults in build-list order. A build list that cannot be read
-// is one fault of the level "build.json".
-std::vector<Fault> CheckContent(const std::filesystem::path& contentRoot, int threads);
+// Every level of contentRoot/build.json (between "boot" and the last entry), every check, one level
+// at a time; faults in build-list order. A build list that cannot be read is one fault of the level
+// "build.json". Not to be called from two threads at once.
+std::vector<Fault> CheckContent(const std::filesystem::path& contentRoot);
+
+// Faults that an allow file accepts, dropped: each line of the file is "check level path" (path "-"
+// for a fault of the level as a whole); "#" starts a comment. False with a message when the file
+// cannot be read or a line is not of that form.
+bool DropAllowed(const std::filesystem::path& allowFile, std::vector<Fault>& faults, std::string& error);
 
 }  // namespace levelcheck

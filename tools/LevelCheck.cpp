@@ -60,9 +60,9 @@ void SlidesWithoutStop(engine::World& world, const std::string& level, std::vect
   for (MovableSideScript* m : world.FindObjectsOfType<MovableSideScript>(true)) {
     const SideScript* side = m->GetNode()->GetComponent<SideScript>();
     const EDirection facing = side ? side->facingDirection : m->facingDirection;
-    // The four drag directions give every slide the facing allows.
+    // Drags all the way round, never on the edge of a band, give every slide the facing allows.
     std::vector<engine::Vec3> seen;
-    for (float angle : {0.0f, 90.0f, 180.0f, -90.0f}) {
+    for (float angle = -177.5f; angle < 180.0f; angle += 10.0f) {
       const engine::Vec3 move = MovableSideScript::DetectMoveVector(facing, angle);
       if (engine::Length(move) < 0.5f) continue;
       if (std::find(seen.begin(), seen.end(), move) != seen.end()) continue;
@@ -196,7 +196,9 @@ std::vector<Fault> CheckLoadedLevel(const fs::path& contentRoot, const std::stri
   scenario::LevelRun run(contentRoot);
   std::string error;
   if (!run.Start(level, error)) return {{level, "", "does not load: " + error, "load"}};
-  run.Step();
+  // Until the start sequence is over: while it runs the pieces are grown from nothing, and the
+  // colliders the slide rays meet are not where play finds them.
+  run.StepUntilPlayable();
   return CheckWorld(run.World(), level);
 }
 

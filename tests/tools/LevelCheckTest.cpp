@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct BrokenLevel {
   std::function<void(engine::World&)> breakIt;
   bool stepAfter = false;  // run one more frame (the physics sees moved or hidden colliders)
 };
+
+void PrintTo(const BrokenLevel& b, std::ostream* os) { *os << b.level << " broken for " << b.check; }
 
 class LevelCheckBroken : public testing::TestWithParam<BrokenLevel> {};
 

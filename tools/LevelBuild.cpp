@@ -271,10 +271,9 @@ void Count(int line, const std::vector<std::string>& t, std::size_t least, std::
 }
 
 Layout LayoutOf(const std::string& shape);
-bool Disjoint(const Layout& a, const Layout& b);
 
 // Two blocks' shapes, each shown in its "_in" form, cover no cell in common.
-bool CellsApart(const std::string& a, const std::string& b) { return Disjoint(LayoutOf(InForm(a)), LayoutOf(InForm(b))); }
+bool CellsApart(const std::string& a, const std::string& b) { return ColliderGrid::Disjoint(LayoutOf(InForm(a)), LayoutOf(InForm(b))); }
 
 class Reader {
  public:
@@ -763,21 +762,6 @@ class Reader {
 
 // --- checks across lines ---
 
-// The layout turned a quarter turn about the grid's centre.
-Layout QuarterTurn(const Layout& in) {
-  Layout out(in.size(), 0);
-  const int n = ColliderGrid::kSide;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) out[ColliderGrid::Index(c, n - 1 - r)] = in[ColliderGrid::Index(r, c)];
-  return out;
-}
-
-bool Disjoint(const Layout& a, const Layout& b) {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != 0 && b[i] != 0) return false;
-  return true;
-}
-
 Layout LayoutOf(const std::string& shape) {
   auto layout = ColliderGrid::ShapeLayout(shape);
   return layout ? *layout : Layout(ColliderGrid::kCellCount, 0);
@@ -792,7 +776,7 @@ void CheckBlocksFit(const Level& level) {
       if (shape.empty()) continue;
       std::array<Layout, 4> turns;
       turns[0] = LayoutOf(shape);
-      for (int k = 1; k < 4; ++k) turns[k] = QuarterTurn(turns[k - 1]);
+      for (int k = 1; k < 4; ++k) turns[k] = ColliderGrid::QuarterTurn(turns[k - 1]);
       sides.push_back(std::move(turns));
     }
   // A movable side never turns: only its own quarter.
@@ -803,7 +787,7 @@ void CheckBlocksFit(const Level& level) {
       const Layout own = LayoutOf(InForm(b.shape));
       bool fits = false;
       for (const auto& turns : sides)
-        for (const Layout& side : turns) fits = fits || Disjoint(own, side);
+        for (const Layout& side : turns) fits = fits || ColliderGrid::Disjoint(own, side);
       if (!fits) Refuse(b.line, "block " + Quoted(b.shape) + " fits no side of the level");
     }
 }
@@ -833,7 +817,7 @@ void CheckFingers(const Level& level) {
   const Block& b = g.blocks.front();
   const std::string& side = level.cubes[b.cube].shapes[b.face];
   // A side without a shape has no cells, and so takes any block.
-  if (!side.empty() && !Disjoint(LayoutOf(InForm(b.shape)), LayoutOf(side)))
+  if (!side.empty() && !ColliderGrid::Disjoint(LayoutOf(InForm(b.shape)), LayoutOf(side)))
     Refuse(b.line, "block " + Quoted(b.shape) + " starts on side " + kFaces[b.face].word + " of cube " +
                        Quoted(level.cubes[b.cube].name) + " and must fit its shape there");
 }

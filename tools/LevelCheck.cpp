@@ -76,20 +76,6 @@ void SlidesWithoutStop(engine::World& world, const std::string& level, std::vect
   }
 }
 
-Layout QuarterTurn(const Layout& in) {
-  Layout out(in.size(), 0);
-  const int n = ColliderGrid::kSide;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) out[ColliderGrid::Index(c, n - 1 - r)] = in[ColliderGrid::Index(r, c)];
-  return out;
-}
-
-bool Disjoint(const Layout& a, const Layout& b) {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != 0 && b[i] != 0) return false;
-  return true;
-}
-
 // The cells a block's shape needs free: the "_in" form of its "_out" shape.
 Layout BlockLayout(const std::string& meshName) {
   std::string in = meshName;
@@ -116,12 +102,12 @@ void GroupsFacingNoSide(engine::World& world, const std::string& level, std::vec
     sideTurns.push_back(*layout);
     // A movable side never turns: only its own quarter.
     if (base->GetNode()->GetComponentInParent<MovableSideScript>()) continue;
-    for (int k = 1; k < 4; ++k) sideTurns.push_back(QuarterTurn(sideTurns.back()));
+    for (int k = 1; k < 4; ++k) sideTurns.push_back(ColliderGrid::QuarterTurn(sideTurns.back()));
   }
   for (const auto& [group, shapes] : blocks) {
     for (const auto& [base, own] : shapes) {
       bool fits = false;
-      for (const Layout& side : sideTurns) fits = fits || Disjoint(own, side);
+      for (const Layout& side : sideTurns) fits = fits || ColliderGrid::Disjoint(own, side);
       if (!fits) out.push_back({level, PathOf(base), "block group " + group->GetNode()->Name() + " faces no side", "block-group"});
     }
   }

@@ -109,3 +109,16 @@ std::vector<std::int32_t> ColliderGrid::Inverse(const std::vector<std::int32_t>&
   for (std::size_t i = 0; i < layout.size(); ++i) out[i] = layout[i] == 1 ? 0 : 1;
   return out;
 }
+
+std::vector<std::int32_t> ColliderGrid::QuarterTurn(const std::vector<std::int32_t>& layout) {
+  std::vector<std::int32_t> out(layout.size(), 0);
+  for (int r = 0; r < kSide; ++r)
+    for (int c = 0; c < kSide; ++c) out[Index(c, kSide - 1 - r)] = layout[Index(r, c)];
+  return out;
+}
+
+bool ColliderGrid::Disjoint(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != 0 && b[i] != 0) return false;
+  return true;
+}

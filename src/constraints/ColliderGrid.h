@@ -50,4 +50,8 @@ class ColliderGrid {
   // is not a shape.
   static std::optional<std::vector<std::int32_t>> ShapeLayout(std::string_view meshName);
   static std::vector<std::int32_t> Inverse(const std::vector<std::int32_t>& layout);
+  // The layout turned a quarter turn about the grid's centre (what turning a cube does to a side).
+  static std::vector<std::int32_t> QuarterTurn(const std::vector<std::int32_t>& layout);
+  // True when no cell is on in both layouts (over the cells both have).
+  static bool Disjoint(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b);
 };

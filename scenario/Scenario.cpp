@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -207,12 +209,28 @@ bool HasLevelStart(const std::string& scene) {
 
 double LevelStartShift(const std::string& scene) {
   if (!HasLevelStart(scene)) return 0.0;
+  // Measured once per scene and file contents: tests run the same level many times, and each
+  // measurement plays its start in process.
+  static std::mutex mutex;
+  static std::map<std::string, double> measured;
+  const bool isFile = scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0;
+  std::ifstream in(isFile ? std::filesystem::path(scene) : ContentRoot() / "scenes" / (scene + ".json"));
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string key = scene + '\n' + text.str();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+  }
   // A long start (many pieces) is measured: the level played in process until it is playable.
   LevelRun run;
   std::string error;
   int frames = static_cast<int>(std::llround(kLevelStartSeconds / kStep));
   if (run.Start(scene, error)) frames = std::max(frames, run.StepUntilPlayable(100000));
-  return frames * kStep;
+  const double shift = frames * kStep;
+  std::lock_guard<std::mutex> lock(mutex);
+  measured.emplace(key, shift);
+  return shift;
 }
 
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds) {

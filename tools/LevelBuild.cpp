@@ -977,6 +977,16 @@ std::vector<json> BlockMarks(const Level& level, const Block& b) {
   return marks;
 }
 
+// The material of a group's block shapes, by its shade. A group of the default shade wears the
+// cube pieces' own material, so a finished cube reads as one piece; the other shades set a group
+// apart from the sides and from each other while it waits and once it rests.
+std::string ShadeMaterial(const std::string& shade) {
+  if (shade == "LIGHT") return "Level/BlockLight";
+  if (shade == "DARK") return "Level/BlockDark";
+  if (shade == "VERY_DARK") return "Level/BlockVeryDark";
+  return "Level/Block";
+}
+
 // The block groups. Every block group component and field is named here and nowhere else, so that
 // this is the one place to adjust when the block components land.
 //
@@ -1033,7 +1043,7 @@ json GroupNode(const Level& level, const Group& g) {
     shape["components"] = json::array(
         {Component("MiniKlocekScript", json{{"meshName", inForm}, {"meshType", b.shape}}),
          Component("MeshFilter", json{{"mesh", "Models/Shapes/" + inForm}}),
-         Component("MeshRenderer", json{{"materials", json::array({"Level/Block"})}})});
+         Component("MeshRenderer", json{{"materials", json::array({ShadeMaterial(g.shade)})}})});
     shape["children"] = json::array({CollidersBaseFor(inForm)});
     json click = json::object();
     click["name"] = "Click";
@@ -1411,7 +1421,10 @@ json SceneOf(const Level& level) {
                                                                      {"kostkaBlinkTemplate", Ref("prefab", "KostkaBlink")},
                                                                      {"revertKlocekButtonTemplate", Ref("prefab", "RevertKlocekButton")},
                                                                      {"levelBGMaterial", "Level/Background"},
-                                                                     {"levelKlockiMaterial", "Level/Block"},
+                                                                     {"levelKlockiMaterial", ShadeMaterial("DEFAULT")},
+                                                                     {"levelKlockiMaterialLight", ShadeMaterial("LIGHT")},
+                                                                     {"levelKlockiMaterialDark", ShadeMaterial("DARK")},
+                                                                     {"levelKlockiMaterialVeryDark", ShadeMaterial("VERY_DARK")},
                                                                      {"innerCubeMaterial0", "Level/InnerCube"}})})}});
   nodes.push_back(json{{"name", "ChordUtil"}, {"components", json::array({Component("ChordUtil")})}});
   nodes.push_back(json{{"name", "Background"},

@@ -288,6 +288,8 @@ TEST(LevelBuild, BlocksRestWhereTheirSidesShapesLieWithTheInLayout) {
     shapeWorld.back() -= sideShapeAt;
     const json& fields = (*shape)["components"][0]["fields"];
     EXPECT_EQ(fields["meshName"], targets[i].meshName) << "a block shows the \"_in\" form";
+    EXPECT_EQ((*shape)["components"][2]["fields"]["materials"], json::array({"Level/BlockVeryDark"}))
+        << "a block wears its group's shade";
     // Its cells are the shape's "_in" layout: the complement of the side's "_out" cells.
     auto in = ColliderGrid::ShapeLayout(targets[i].meshName);
     ASSERT_TRUE(in.has_value());

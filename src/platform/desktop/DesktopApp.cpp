@@ -9,6 +9,7 @@
 #include "engine/render/RenderSettings.h"
 #include "flow/PrefsConfig.h"
 #include "platform/CommandLine.h"
+#include "platform/FrameRateLabelSwitch.h"
 #include "platform/GameHost.h"
 #include "platform/desktop/FramePacer.h"
 #include "platform/desktop/GlApi.h"
@@ -162,6 +163,7 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
   config.onSaveProblem = [&err](const std::string& line) { err << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
+  platform::FrameRateLabelSwitch frameRateLabel(o.verbose);
   world.Service<engine::AssetCatalog>().SetContentRoot(content.string());
   world.Service<engine::RenderSettings>().graphicsDeviceName = window->RendererName();
   if (o.verbose) world.onLog = [&err](const std::string& line) { err << "game: " << line << "\n"; };
@@ -281,6 +283,7 @@ int RunWindowed(const DesktopOptions& o, const std::filesystem::path& content, s
       scripted->SetState(player->State());
     }
     world.Step(dt);
+    frameRateLabel.Apply(world);
     audio->Update(world.GetTime().deltaTime);
     if (drawn) {
       window->Swap();
@@ -497,6 +500,7 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
   config.onSaveProblem = [&log](const std::string& line) { log << "quarterturn: " << line << "\n"; };
   platform::GameHost host(config);
   engine::World& world = host.GetWorld();
+  platform::FrameRateLabelSwitch frameRateLabel(r.verbose);
   world.Service<engine::AssetCatalog>().SetContentRoot(r.contentRoot.string());
   world.Service<engine::RenderSettings>().graphicsDeviceName = renderer->RendererName();
   if (r.verbose) world.onLog = [&log](const std::string& line) { log << "game: " << line << "\n"; };
@@ -535,6 +539,7 @@ int CaptureScreenshot(const ScreenshotRequest& r, ImageRgba& image, std::string&
       };
     }
     world.Step(static_cast<float>(r.dt));
+    frameRateLabel.Apply(world);
     if (app.quitRequested) break;
   }
   world.onRender = nullptr;

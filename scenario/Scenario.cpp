@@ -134,7 +134,7 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
   run.seconds = options.seconds + shift;
   run.screenWidth = options.screenWidth;
   run.screenHeight = options.screenHeight;
-  run.contentRoot = ContentRoot();
+  run.contentRoot = options.contentRoot.empty() ? ContentRoot() : options.contentRoot;
   run.dataDir = (options.dataDir.empty() ? temp.Path() / "data" : options.dataDir).string();
   run.dumpFile = (temp.Path() / "dump.json").string();
   std::optional<json> events = options.events;
@@ -207,12 +207,11 @@ bool HasLevelStart(const std::string& scene) {
   return found;
 }
 
-double LevelStartShift(const std::string& scene) {
-  if (!HasLevelStart(scene)) return 0.0;
+int PlayableAfterFrames(const std::string& scene) {
   // Measured once per scene and file contents: tests run the same level many times, and each
   // measurement plays its start in process.
   static std::mutex mutex;
-  static std::map<std::string, double> measured;
+  static std::map<std::string, int> measured;
   const bool isFile = scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0;
   std::ifstream in(isFile ? std::filesystem::path(scene) : ContentRoot() / "scenes" / (scene + ".json"));
   std::ostringstream text;
@@ -222,15 +221,20 @@ double LevelStartShift(const std::string& scene) {
     std::lock_guard<std::mutex> lock(mutex);
     if (auto it = measured.find(key); it != measured.end()) return it->second;
   }
-  // A long start (many pieces) is measured: the level played in process until it is playable.
   LevelRun run;
   std::string error;
-  int frames = static_cast<int>(std::llround(kLevelStartSeconds / kStep));
-  if (run.Start(scene, error)) frames = std::max(frames, run.StepUntilPlayable(100000));
-  const double shift = frames * kStep;
+  int frames = 1;
+  if (run.Start(scene, error)) frames = run.StepUntilPlayable(100000);
   std::lock_guard<std::mutex> lock(mutex);
-  measured.emplace(key, shift);
-  return shift;
+  measured.emplace(key, frames);
+  return frames;
+}
+
+double LevelStartShift(const std::string& scene) {
+  if (!HasLevelStart(scene)) return 0.0;
+  // A long start (many pieces) is measured: the level played in process until it is playable.
+  const int frames = std::max(static_cast<int>(std::llround(kLevelStartSeconds / kStep)), PlayableAfterFrames(scene));
+  return frames * kStep;
 }
 
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds) {
@@ -238,6 +242,16 @@ ScenarioResult RunEvents(const std::string& scene, const json& events, double se
   o.scene = scene;
   o.events = events;
   o.seconds = seconds;
+  return RunScenario(o);
+}
+
+ScenarioResult RunEventsIn(const std::filesystem::path& contentRoot, const std::string& scene, const json& events,
+                           double seconds) {
+  ScenarioOptions o;
+  o.scene = scene;
+  o.events = events;
+  o.seconds = seconds;
+  o.contentRoot = contentRoot;
   return RunScenario(o);
 }
 

@@ -91,6 +91,7 @@ struct ScenarioOptions {
   std::optional<json> events;            // or the script's events inline (written to a file)
   double seconds = 2.0;                  // run time
   std::filesystem::path dataDir;         // where the stores live; empty: a fresh folder
+  std::filesystem::path contentRoot;     // the content folder; empty: the shipped content
   int screenWidth = 1280;                // the screen size the camera and the pointer use
   int screenHeight = 720;
   // In a level scene, event times and the run time count from LevelStartShift(scene) after the
@@ -104,6 +105,10 @@ struct ScenarioOptions {
 // Whether `scene` (a build-list name of the content, or a .json scene file) is a level with a
 // start sequence.
 bool HasLevelStart(const std::string& scene);
+// The frames a level opened alone runs from its first frame until its start sequence is over
+// (LevelRun::StepUntilPlayable), measured once per scene and file contents; 1 for a scene without
+// a level start.
+int PlayableAfterFrames(const std::string& scene);
 // How much later RunScenario moves a run of `scene`: 0 for a scene without a level start, else
 // kLevelStartSeconds, or the level's own start when that is longer (whole frames either way).
 double LevelStartShift(const std::string& scene);
@@ -121,6 +126,9 @@ ScenarioResult RunScenario(const ScenarioOptions& options);
 // Shorthands: a level with inline events, or with a script of tests/scenarios/scripts.
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds);
 ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, double seconds);
+// The same in another content folder (its own build list); empty `contentRoot`: the shipped one.
+ScenarioResult RunEventsIn(const std::filesystem::path& contentRoot, const std::string& scene, const json& events,
+                           double seconds);
 
 // --- expectations derived from geometry ---
 

@@ -33,6 +33,12 @@ int Dump::Pref(std::string_view key, int fallback) const {
   return it == prefs.end() ? fallback : it->get<int>();
 }
 
+bool Dump::LevelSolved() const {
+  const std::vector<const json*> controllers = NodesWith("GameManagerScript");
+  if (controllers.empty()) return false;
+  return ComponentFields(*controllers[0], "GameManagerScript")->value("isLevelSolved", false);
+}
+
 float Dump::TargetFrameRate() const { return json_.at("application").at("targetFrameRate").get<float>(); }
 
 const json* Dump::Node(std::string_view path) const {
@@ -270,6 +276,12 @@ std::optional<engine::Vec2> ViewportOf(const std::string& scene, const std::stri
   std::optional<engine::Vec2> v = run.ViewportOf(nodePath);
   if (!v) error = "no node " + nodePath + " (or no main camera) in " + scene;
   return v;
+}
+
+bool FinishPlayedOut(const Dump& dump, const std::string& level) {
+  if (dump.ActiveScene() != level) return true;
+  return dump.LevelSolved() && dump.ActiveBuildIndex() < 0 &&
+         dump.Json().at("application").at("timeScale").get<float>() == 0.0f;
 }
 
 // --- expectations ---

@@ -42,6 +42,9 @@ class Dump {
 
   std::string ActiveScene() const;
   int ActiveBuildIndex() const;
+  // The level controller's completion test has passed (its isLevelSolved field); false without a
+  // level controller.
+  bool LevelSolved() const;
   // A value of the preference store, or `fallback` when the key is missing.
   int Pref(std::string_view key, int fallback = -1) const;
   float TargetFrameRate() const;
@@ -129,6 +132,11 @@ ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, 
 // The same in another content folder (its own build list); empty `contentRoot`: the shipped one.
 ScenarioResult RunEventsIn(const std::filesystem::path& contentRoot, const std::string& scene, const json& events,
                            double seconds);
+
+// `level` was solved and its finish sequence has run to its end: the game has gone on to another
+// scene, or, for a level opened outside the build list (no level follows it), `level` stays,
+// solved, with time stopped for the scene change that does not come.
+bool FinishPlayedOut(const Dump& dump, const std::string& level);
 
 // --- expectations derived from geometry ---
 

@@ -72,13 +72,17 @@ TEST(WholeGame, EveryLevelIsSolvedByItsSolutionInBuildOrderAndTheClosingLevelGoe
     const int budget = static_cast<int>((end - aloneStart * kStep) / kStep) + kMaxFramesToNextScene;
 
     ASSERT_LT(prefs.GetInt(PrefsConfig::LEVEL_PROGRESS, -1), b - 1) << "solved before its solution played";
+    // Played until a scene loads: another level, or this one again (a list of one level).
+    bool loaded = false;
     int frame = 0;
-    for (; frame < budget && ActiveName(run) == level; ++frame) {
+    for (; frame < budget && !loaded; ++frame) {
       ASSERT_TRUE(player.Advance((aloneStart + frame) * kStep, resolve, error)) << error;
       run.SetInput(player.State());
+      const double sinceLoad = run.World().GetTime().timeSinceLevelLoad;
       run.Step();
+      loaded = ActiveName(run) != level || run.World().GetTime().timeSinceLevelLoad < sinceLoad;
     }
-    ASSERT_NE(ActiveName(run), level) << "not solved " << frame * kStep << " s after it became playable";
+    ASSERT_TRUE(loaded) << "not solved " << frame * kStep << " s after it became playable";
     EXPECT_EQ(prefs.GetInt(PrefsConfig::LEVEL_PROGRESS, -1), b - 1) << "the progress rises to this level";
     run.SetInput(engine::RawInput{});
     const std::string next = b == closing ? "1a" : build[b + 1];

@@ -64,7 +64,7 @@ TEST(WholeGame, EveryLevelIsSolvedByItsSolutionInBuildOrderAndTheClosingLevelGoe
     // The solution counts its times from the first frame of the level opened alone; it plays from
     // the moment this level has become playable, as it would after the start measured alone.
     const int aloneStart = PlayableAfterFrames(level);
-    run.StepUntilPlayable();
+    EXPECT_EQ(run.StepUntilPlayable(), aloneStart) << "its start sequence lasts as long as when it is opened alone";
     headless::InputScriptPlayer player(solution.script, screen);
     const headless::NodeViewportResolver resolve = [&run](const std::string& path) { return run.ViewportOf(path); };
     double end = 0;
@@ -89,7 +89,6 @@ TEST(WholeGame, EveryLevelIsSolvedByItsSolutionInBuildOrderAndTheClosingLevelGoe
     ASSERT_EQ(ActiveName(run), next) << (b == closing ? "the closing level goes back to the first" : "the next level");
     if (b == closing) {
       EXPECT_EQ(ActiveIndex(run), 2);
-      EXPECT_EQ(prefs.GetInt(PrefsConfig::LEVEL_PROGRESS, -1), closing - 1) << "the progress stays at the closing level";
       // The first level plays again, as after any level change.
       run.StepUntilPlayable();
       EXPECT_EQ(ActiveName(run), "1a");

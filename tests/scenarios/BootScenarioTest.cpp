@@ -92,7 +92,7 @@ TEST(BootScenario, StoredProgressRebuildsTheLocksAndTheLastLevelIsResumedWhenPla
     int progress;
     int lastLevel;
   } cases[] = {
-      {5, 17},   // the Part's example; 17 is a level only in a list that long
+      {5, 17},   // 17 is a level only in a list that long
       {5, 9},    // a level in the list
       {-4, 0},   // damaged progress: read as none; no last level
       {3, 1},    // the boot scene itself

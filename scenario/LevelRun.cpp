@@ -46,6 +46,10 @@ void LevelRun::Pointer(bool down, engine::Vec2 viewport) {
   if (input_) input_->SetPointer(down, {viewport.x * kScreenWidth, viewport.y * kScreenHeight});
 }
 
+void LevelRun::SetInput(const engine::RawInput& state) {
+  if (input_) input_->SetState(state);
+}
+
 int LevelRun::StepUntilPlayable(int maxFrames) {
   int frames = 0;
   do {

@@ -15,6 +15,7 @@
 namespace engine {
 class ScriptedInputBackend;
 class World;
+struct RawInput;
 }  // namespace engine
 
 namespace scenario {
@@ -54,6 +55,8 @@ class LevelRun {
 
   // The primary pointer for the next frames: held down or not, at a viewport point.
   void Pointer(bool down, engine::Vec2 viewport);
+  // The whole input state for the next frames (pixels), as an input script player gives it.
+  void SetInput(const engine::RawInput& state);
 
  private:
   platform::TempDir data_;

@@ -33,6 +33,12 @@ int Dump::Pref(std::string_view key, int fallback) const {
   return it == prefs.end() ? fallback : it->get<int>();
 }
 
+bool Dump::LevelSolved() const {
+  const std::vector<const json*> controllers = NodesWith("GameManagerScript");
+  if (controllers.empty()) return false;
+  return ComponentFields(*controllers[0], "GameManagerScript")->value("isLevelSolved", false);
+}
+
 float Dump::TargetFrameRate() const { return json_.at("application").at("targetFrameRate").get<float>(); }
 
 const json* Dump::Node(std::string_view path) const {
@@ -134,7 +140,7 @@ ScenarioResult RunScenario(const ScenarioOptions& options) {
   run.seconds = options.seconds + shift;
   run.screenWidth = options.screenWidth;
   run.screenHeight = options.screenHeight;
-  run.contentRoot = ContentRoot();
+  run.contentRoot = options.contentRoot.empty() ? ContentRoot() : options.contentRoot;
   run.dataDir = (options.dataDir.empty() ? temp.Path() / "data" : options.dataDir).string();
   run.dumpFile = (temp.Path() / "dump.json").string();
   std::optional<json> events = options.events;
@@ -207,12 +213,11 @@ bool HasLevelStart(const std::string& scene) {
   return found;
 }
 
-double LevelStartShift(const std::string& scene) {
-  if (!HasLevelStart(scene)) return 0.0;
+int PlayableAfterFrames(const std::string& scene) {
   // Measured once per scene and file contents: tests run the same level many times, and each
   // measurement plays its start in process.
   static std::mutex mutex;
-  static std::map<std::string, double> measured;
+  static std::map<std::string, int> measured;
   const bool isFile = scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0;
   std::ifstream in(isFile ? std::filesystem::path(scene) : ContentRoot() / "scenes" / (scene + ".json"));
   std::ostringstream text;
@@ -222,15 +227,20 @@ double LevelStartShift(const std::string& scene) {
     std::lock_guard<std::mutex> lock(mutex);
     if (auto it = measured.find(key); it != measured.end()) return it->second;
   }
-  // A long start (many pieces) is measured: the level played in process until it is playable.
   LevelRun run;
   std::string error;
-  int frames = static_cast<int>(std::llround(kLevelStartSeconds / kStep));
-  if (run.Start(scene, error)) frames = std::max(frames, run.StepUntilPlayable(100000));
-  const double shift = frames * kStep;
+  int frames = 1;
+  if (run.Start(scene, error)) frames = run.StepUntilPlayable(100000);
   std::lock_guard<std::mutex> lock(mutex);
-  measured.emplace(key, shift);
-  return shift;
+  measured.emplace(key, frames);
+  return frames;
+}
+
+double LevelStartShift(const std::string& scene) {
+  if (!HasLevelStart(scene)) return 0.0;
+  // A long start (many pieces) is measured: the level played in process until it is playable.
+  const int frames = std::max(static_cast<int>(std::llround(kLevelStartSeconds / kStep)), PlayableAfterFrames(scene));
+  return frames * kStep;
 }
 
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds) {
@@ -238,6 +248,16 @@ ScenarioResult RunEvents(const std::string& scene, const json& events, double se
   o.scene = scene;
   o.events = events;
   o.seconds = seconds;
+  return RunScenario(o);
+}
+
+ScenarioResult RunEventsIn(const std::filesystem::path& contentRoot, const std::string& scene, const json& events,
+                           double seconds) {
+  ScenarioOptions o;
+  o.scene = scene;
+  o.events = events;
+  o.seconds = seconds;
+  o.contentRoot = contentRoot;
   return RunScenario(o);
 }
 
@@ -256,6 +276,12 @@ std::optional<engine::Vec2> ViewportOf(const std::string& scene, const std::stri
   std::optional<engine::Vec2> v = run.ViewportOf(nodePath);
   if (!v) error = "no node " + nodePath + " (or no main camera) in " + scene;
   return v;
+}
+
+bool FinishPlayedOut(const Dump& dump, const std::string& level) {
+  if (dump.ActiveScene() != level) return true;
+  return dump.LevelSolved() && dump.ActiveBuildIndex() < 0 &&
+         dump.Json().at("application").at("timeScale").get<float>() == 0.0f;
 }
 
 // --- expectations ---

@@ -42,6 +42,9 @@ class Dump {
 
   std::string ActiveScene() const;
   int ActiveBuildIndex() const;
+  // The level controller's completion test has passed (its isLevelSolved field); false without a
+  // level controller.
+  bool LevelSolved() const;
   // A value of the preference store, or `fallback` when the key is missing.
   int Pref(std::string_view key, int fallback = -1) const;
   float TargetFrameRate() const;
@@ -91,6 +94,7 @@ struct ScenarioOptions {
   std::optional<json> events;            // or the script's events inline (written to a file)
   double seconds = 2.0;                  // run time
   std::filesystem::path dataDir;         // where the stores live; empty: a fresh folder
+  std::filesystem::path contentRoot;     // the content folder; empty: the shipped content
   int screenWidth = 1280;                // the screen size the camera and the pointer use
   int screenHeight = 720;
   // In a level scene, event times and the run time count from LevelStartShift(scene) after the
@@ -104,6 +108,10 @@ struct ScenarioOptions {
 // Whether `scene` (a build-list name of the content, or a .json scene file) is a level with a
 // start sequence.
 bool HasLevelStart(const std::string& scene);
+// The frames a level opened alone runs from its first frame until its start sequence is over
+// (LevelRun::StepUntilPlayable), measured once per scene and file contents; 1 for a scene without
+// a level start.
+int PlayableAfterFrames(const std::string& scene);
 // How much later RunScenario moves a run of `scene`: 0 for a scene without a level start, else
 // kLevelStartSeconds, or the level's own start when that is longer (whole frames either way).
 double LevelStartShift(const std::string& scene);
@@ -121,6 +129,14 @@ ScenarioResult RunScenario(const ScenarioOptions& options);
 // Shorthands: a level with inline events, or with a script of tests/scenarios/scripts.
 ScenarioResult RunEvents(const std::string& scene, const json& events, double seconds);
 ScenarioResult RunScript(const std::string& scene, std::string_view scriptFile, double seconds);
+// The same in another content folder (its own build list); empty `contentRoot`: the shipped one.
+ScenarioResult RunEventsIn(const std::filesystem::path& contentRoot, const std::string& scene, const json& events,
+                           double seconds);
+
+// `level` was solved and its finish sequence has run to its end: the game has gone on to another
+// scene, or, for a level opened outside the build list (no level follows it), `level` stays,
+// solved, with time stopped for the scene change that does not come.
+bool FinishPlayedOut(const Dump& dump, const std::string& level);
 
 // --- expectations derived from geometry ---
 

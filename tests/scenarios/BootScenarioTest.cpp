@@ -12,6 +12,7 @@
 #include "flow/LoadLevelInitScript.h"
 #include "flow/PrefsConfig.h"
 #include "ui/UIScript.h"
+#include "support/ListedContent.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,13 @@ void StorePrefs(const std::filesystem::path& dataDir, int progress, int lastLeve
   prefs.SetInt(PrefsConfig::LAST_LEVEL, lastLevel);
 }
 
-ScenarioResult Boot(const std::filesystem::path& dataDir, double seconds = 0.6) {
+// The boot scene run over `contentRoot` (empty: the shipped content).
+ScenarioResult Boot(const std::filesystem::path& dataDir, const std::filesystem::path& contentRoot = {}) {
   ScenarioOptions o;
   o.scene = "boot";
-  o.seconds = seconds;
+  o.seconds = 0.6;
   o.dataDir = dataDir;
+  o.contentRoot = contentRoot;
   return RunScenario(o);
 }
 
@@ -62,7 +65,7 @@ TEST(BootScenario, FreshInstallOpensTheFirstLevelAndLoadsTheMenuOutOfSight) {
   EXPECT_EQ(r.dump.ActiveScene(), "1a");
 
   const std::vector<Flags> flags = LevelFlags(r.dump);
-  ASSERT_GT(flags.size(), 4u);
+  ASSERT_GE(flags.size(), 4u) << "the logo, the boot scene, \"1a\" and the level-select root";
   for (std::size_t k = 0; k < flags.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(flags[k].locked, k != 1 && k != 2);
@@ -89,22 +92,24 @@ TEST(BootScenario, StoredProgressRebuildsTheLocksAndTheLastLevelIsResumedWhenPla
     int progress;
     int lastLevel;
   } cases[] = {
-      {5, 17},   // the Part's example; 17 is a level only in a list that long
+      {5, 17},   // 17 is a level only in a list that long
       {5, 9},    // a level in the list
       {-4, 0},   // damaged progress: read as none; no last level
       {3, 1},    // the boot scene itself
       {3, -1},   // before the list
       {40, 99},  // progress and last level beyond the list (levels removed since)
   };
+  // A list of the slice levels, long enough for every case.
+  const testsupport::ListedContent content;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "progress " << c.progress << ", last level " << c.lastLevel);
     testsupport::TempFolder data;
     StorePrefs(data.path(), c.progress, c.lastLevel);
-    const ScenarioResult r = Boot(data.path());
+    const ScenarioResult r = Boot(data.path(), content.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<Flags> flags = LevelFlags(r.dump);
     const int n = static_cast<int>(flags.size());
-    ASSERT_GT(n, 10);
+    ASSERT_EQ(n, static_cast<int>(content.Scenes().size()));
     const int initRoot = n - 1;
     const int expected = c.lastLevel >= 2 && c.lastLevel < initRoot ? c.lastLevel : 2;
     EXPECT_EQ(r.dump.ActiveBuildIndex(), expected);
@@ -122,9 +127,10 @@ TEST(BootScenario, StoredProgressRebuildsTheLocksAndTheLastLevelIsResumedWhenPla
 }
 
 TEST(BootScenario, ProgressFiveOpensTheSeventhEntry) {
+  const testsupport::ListedContent content;
   testsupport::TempFolder data;
   StorePrefs(data.path(), 5, 0);
-  const ScenarioResult r = Boot(data.path());
+  const ScenarioResult r = Boot(data.path(), content.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<Flags> flags = LevelFlags(r.dump);
   for (int k = 1; k <= 6; ++k) EXPECT_TRUE(!flags[k].locked && flags[k].completed) << k;
@@ -137,6 +143,8 @@ TEST(BootScenario, ProgressFiveOpensTheSeventhEntry) {
 // skipped with the development key N of a trailer level. The progress it stores brings the next
 // run of the same data folder back to the level after it, with the locks to match.
 TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
+  // The trailer level is a slice: both run in the slice list, where a level follows each.
+  const testsupport::ListedContent content;
   struct Case {
     const char* level;
     json events;
@@ -150,6 +158,7 @@ TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
     ScenarioOptions o;
     o.scene = c.level;
     o.dataDir = data.path();
+    o.contentRoot = content.path();
     o.events = c.events;
     // The finish sequence takes about 2.5 s to reach the next level.
     o.seconds = c.events.back().at("at").get<double>() + 5.0;
@@ -165,7 +174,7 @@ TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
     EXPECT_EQ(first.dump.ActiveBuildIndex(), left + 1);
     EXPECT_EQ(first.dump.Pref("last_level"), left + 1);
 
-    const ScenarioResult second = Boot(data.path());
+    const ScenarioResult second = Boot(data.path(), content.path());
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.dump.ActiveBuildIndex(), left + 1);
     const std::vector<Flags> flags = LevelFlags(second.dump);
@@ -176,7 +185,8 @@ TEST(BootScenario, LeavingALevelAdvancesTheProgressAndSurvivesARestart) {
 }
 
 // --- the level-selection screen, in process: the menu opened and closed by the HUD's menu
-// button, icons pressed, all through the pointer at the centres of their rectangles ---
+// button, icons pressed, all through the pointer at the centres of their rectangles; in the slice
+// list, where the build indices of the cases hold ---
 
 class MenuRun : public testing::Test {
  protected:
@@ -218,7 +228,8 @@ class MenuRun : public testing::Test {
     return n && n->ActiveSelf();
   }
 
-  LevelRun run_;
+  testsupport::ListedContent content_;
+  LevelRun run_{content_.path()};
 };
 
 TEST_F(MenuRun, ASecondIconPressInOneVisitIsIgnoredAndTheNextLevelReArmsTheIcons) {

@@ -1,6 +1,7 @@
 // Determinism: a shipped level replayed with an input script through the headless runner ends in
 // one state, the same in every run and in every process: its state dump hashes to a pinned value.
 #include "scenario/Scenario.h"
+#include "support/ListedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,26 @@ std::string Hex(std::uint64_t h) {
 std::uint64_t StateHash(const Dump& dump) { return Fnv1a(dump.Json().dump()); }
 
 // The family of eight (slice_octet) after four drags on its members (scripts/octet_four_drags.json:
-// turns about y, z and x, each snapped), 6 s at the runner's step of 1/30 s.
+// turns about y, z and x, each snapped), 6 s at the runner's step of 1/30 s, in the slice list (the
+// dump holds the level list and the build index, so the shipped list would move the pin).
 // When a change of behaviour is meant to move this end state (any pose, field, cue or log line),
 // check the new end state (write the dump with `quarterturn --headless --scene slice_octet
 // --input tests/scenarios/scripts/octet_four_drags.json --seconds 6 --dump -`), then paste the
 // hash the failing test prints here.
 constexpr std::uint64_t kFamilyOfEightReplayHash = 0x92005d2cf9867114ull;
 
+ScenarioResult Replay(const std::filesystem::path& contentRoot) {
+  ScenarioOptions o;
+  o.scene = "slice_octet";
+  o.input = ScenarioScript("octet_four_drags.json");
+  o.seconds = 6.0;
+  o.contentRoot = contentRoot;
+  return RunScenario(o);
+}
+
 TEST(DeterminismScenario, FamilyOfEightReplayEndsInThePinnedState) {
-  const ScenarioResult first = RunScript("slice_octet", "octet_four_drags.json", 6.0);
+  const testsupport::ListedContent content;
+  const ScenarioResult first = Replay(content.path());
   ASSERT_EQ(first.exitCode, 0) << first.err;
   // The drags must have turned the family, or the pin would hold for a level left alone.
   const json* head = first.dump.Node("Level/Head");
@@ -52,7 +64,7 @@ TEST(DeterminismScenario, FamilyOfEightReplayEndsInThePinnedState) {
   const std::uint64_t hash = StateHash(first.dump);
 
   // Again in this process, in a fresh world: every object id now differs from the first run's.
-  const ScenarioResult second = RunScript("slice_octet", "octet_four_drags.json", 6.0);
+  const ScenarioResult second = Replay(content.path());
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(StateHash(second.dump), hash) << "the same replay ended in another state";
 

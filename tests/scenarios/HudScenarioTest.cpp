@@ -14,6 +14,7 @@
 #include "engine/render/UiRaycast.h"
 #include "engine/render/UiRect.h"
 #include "flow/PrefsConfig.h"
+#include "support/ListedContent.h"
 #include "support/TempFolder.h"
 #include "ui/NextLevelButton.h"
 #include "ui/PreviousLevelButton.h"
@@ -114,8 +115,11 @@ TEST(HudScenario, AMutedStateStoredByAnEarlierRunIsAppliedAtStartUp) {
 }
 
 // A turn, then the restart button of the menu: the level is loaded again, unturned, with the
-// menu closed by its start. Without the press the turn stays.
+// menu closed by its start. Without the press the turn stays. The button shows from build index 6
+// on: the trailer slice stands at 7 in the slice list.
 TEST(HudScenario, RestartReloadsTheLevelAndClosesTheMenu) {
+  const testsupport::ListedContent content;
+  ASSERT_EQ(content.IndexOf("slice_trailer"), 7);
   const engine::Vec2 restart = HudPoint("HUD/RestartButton");
   const json turn = {{"at", 0.5},
                      {"drag", {{"from", {{"node", "Level/Kostka/Rotator/SideLeft"}}},
@@ -125,7 +129,7 @@ TEST(HudScenario, RestartReloadsTheLevelAndClosesTheMenu) {
     SCOPED_TRACE(press ? "restart pressed" : "menu only");
     json events = json::array({turn, Key("Escape", 1.6)});
     if (press) events.push_back(Tap(restart, 2.0));
-    const ScenarioResult r = RunEvents("slice_trailer", events, 3.0);
+    const ScenarioResult r = RunEventsIn(content.path(), "slice_trailer", events, 3.0);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.dump.ActiveScene(), "slice_trailer");
     const json* rotator = r.dump.NodeEndingWith("Kostka/Rotator");
@@ -165,9 +169,11 @@ TEST(HudScenario, TheMenuTogglesByItsButtonAndByEscape) {
 }
 
 // In process: the next and previous buttons, once shown (as scene content may show them), are
-// pressed by the pointer and change the level.
+// pressed by the pointer and change the level; a level of the slice list, with levels on both
+// sides.
 TEST(HudScenario, ShownNextAndPreviousButtonsChangeTheLevelWhenPressed) {
-  LevelRun run;
+  const testsupport::ListedContent content;
+  LevelRun run(content.path());
   std::string error;
   ASSERT_TRUE(run.Start("slice_outer", error)) << error;
   engine::World& world = run.World();

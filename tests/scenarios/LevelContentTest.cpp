@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,7 +47,7 @@ bool IsLevel(const std::vector<std::string>& scenes, std::size_t i) {
 
 TEST(LevelContent, BuildListStartsWithLogoAndBootAndEndsWithTheLevelSelectRoot) {
   const std::vector<std::string> scenes = BuildList();
-  ASSERT_GE(scenes.size(), 15u);
+  ASSERT_GE(scenes.size(), 4u);
   EXPECT_EQ(scenes[0], "logo");
   EXPECT_EQ(scenes[1], "boot");
   EXPECT_EQ(scenes[2], "1a");
@@ -58,6 +61,59 @@ TEST(LevelContent, BuildListStartsWithLogoAndBootAndEndsWithTheLevelSelectRoot) 
     if (i + 1 == scenes.size()) {
       EXPECT_NE(d.Node("InitRoot"), nullptr) << "the init root's top node";
     }
+  }
+}
+
+// The hand-made slice levels that were built without a description; the real levels all have one.
+const std::set<std::string> kHandMade = {
+    "slice_family", "slice_outer",      "slice_disabled",   "slice_rotator",    "slice_trailer",
+    "slice_pair",   "slice_shared",     "slice_flexi",      "slice_free",       "slice_octet",
+    "slice_blocks", "slice_sign_clash", "slice_sign_match", "slice_connectors", "slice_corner_connector",
+    "slice_bloom"};
+
+// The rows of docs/levels.md's table: level name -> build index.
+std::map<std::string, int> DocRows() {
+  std::map<std::string, int> rows;
+  std::ifstream in(std::filesystem::path(QT_SOURCE_DIR) / "docs" / "levels.md");
+  const std::regex row(R"(^\| (\d+) \| `([^`]+)` \|)");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, m, row)) rows[m[2].str()] = std::stoi(m[1].str());
+  }
+  return rows;
+}
+
+// Every playable level of the list is complete: its scene, the description it is built from, the
+// solution that proves it solvable, and its row in the levels doc under its own build index.
+TEST(LevelContent, EveryListedLevelHasItsSceneDescriptionSolutionAndDocRow) {
+  const std::vector<std::string> scenes = BuildList();
+  ASSERT_GE(scenes.size(), 4u);
+  const std::map<std::string, int> doc = DocRows();
+  ASSERT_FALSE(doc.empty()) << "no table in docs/levels.md";
+  const std::filesystem::path content = ContentRoot();
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (!IsLevel(scenes, i)) continue;
+    const std::string& level = scenes[i];
+    SCOPED_TRACE(level);
+    EXPECT_TRUE(std::filesystem::is_regular_file(content / "scenes" / (level + ".json"))) << "no scene";
+    if (kHandMade.count(level) == 0) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(content / "levels" / (level + ".level"))) << "no description";
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(content / "solutions" / (level + ".json"))) << "no solution";
+    const auto row = doc.find(level);
+    if (row == doc.end()) {
+      ADD_FAILURE() << "no row in docs/levels.md";
+    } else {
+      EXPECT_EQ(row->second, static_cast<int>(i)) << "docs/levels.md lists it under another build index";
+    }
+  }
+  for (const std::string& level : kHandMade) {
+    EXPECT_FALSE(std::filesystem::exists(content / "levels" / (level + ".level")))
+        << level << " has a description: it needs no exception";
+  }
+  for (const auto& [level, index] : doc) {
+    EXPECT_TRUE(index >= 2 && index < static_cast<int>(scenes.size()) && scenes[index] == level)
+        << "docs/levels.md lists " << level << " at " << index << ", which the build list does not";
   }
 }
 

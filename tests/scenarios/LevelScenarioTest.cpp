@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "flow/PrefsConfig.h"
 #include "platform/GameHost.h"
+#include "support/ListedContent.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,25 +34,30 @@ json TurnRight(const std::string& cube = "Level/Kostka", double at = 0.5) {
   return Drag(cube + "/Rotator/SideLeft", {0.12f, 0.0f}, at);
 }
 
+// Levels of the slice list, each under its own build index.
 TEST(LevelScenario, EveryLevelRecordsItselfAsTheLastLevelWhenItStarts) {
+  const testsupport::ListedContent content;
   for (const char* scene : {"1a", "slice_outer", "slice_rotator", "slice_late"}) {
     SCOPED_TRACE(scene);
     ScenarioOptions o;
     o.scene = scene;
     o.seconds = 0.2;
+    o.contentRoot = content.path();
     const ScenarioResult r = RunScenario(o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.dump.ActiveScene(), scene);
-    EXPECT_EQ(r.dump.Pref("last_level"), r.dump.ActiveBuildIndex());
+    ASSERT_EQ(r.dump.ActiveBuildIndex(), content.IndexOf(scene));
+    EXPECT_EQ(r.dump.Pref("last_level"), content.IndexOf(scene));
   }
 }
 
 // A level opened without the boot flow (no boot component, as when a level scene is started on
 // its own) records itself and hands over to the studio logo scene at build index 0.
 TEST(LevelScenario, UnbootedLevelHandsOverToTheLogoScene) {
+  const testsupport::ListedContent content;
   testsupport::TempFolder data;
   platform::HostConfig config;
-  config.contentRoot = ContentRoot();
+  config.contentRoot = content.path();
   config.dataDir = data.path();
   platform::GameHost host(config);
   std::string error;
@@ -72,8 +78,10 @@ TEST(LevelScenario, UnbootedLevelHandsOverToTheLogoScene) {
 
 // Arrows are hints of the early levels: up to build index 12 a pressed side grows its arrows; from
 // 13 on, and in a trailer level, only the highlights of the sides that turn with it appear (every
-// side facing the same wall below the same turning node).
+// side facing the same wall below the same turning node). In the slice list, where the family of
+// eight stands at 12 and a plain cube at 13.
 TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
+  const testsupport::ListedContent content;
   struct Case {
     const char* scene;
     const char* side;
@@ -89,7 +97,7 @@ TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
     SCOPED_TRACE(c.scene);
     // Pressed at 0.5 s and still held when the run ends.
     const json press = json::array({{{"at", 0.5}, {"press", {{"node", c.side}}}}});
-    const ScenarioResult r = RunEvents(c.scene, press, 0.9);
+    const ScenarioResult r = RunEventsIn(content.path(), c.scene, press, 0.9);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Dump& d = r.dump;
     if (std::string(c.scene) == "slice_octet") {
@@ -125,8 +133,10 @@ TEST(LevelScenario, ArrowsShowBelowBuildIndexThirteenOnly) {
   }
 }
 
-// The development keys R, C, N and P work only in a trailer level.
+// The development keys R, C, N and P work only in a trailer level; in the slice list, where the
+// trailer slice (7) stands between the rotator (6) and the pair (8).
 TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
+  const testsupport::ListedContent content;
   struct Case {
     const char* scene;
     const char* key;
@@ -143,7 +153,7 @@ TEST(LevelScenario, DevelopmentKeysWorkInTrailerLevelsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " key " + c.key);
     const json events = json::array({TurnRight(), {{"at", 1.6}, {"key", c.key}}});
-    const ScenarioResult r = RunEvents(c.scene, events, 2.2);
+    const ScenarioResult r = RunEventsIn(content.path(), c.scene, events, 2.2);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.dump.ActiveScene(), c.sceneAfter);
     if (std::string(c.sceneAfter) == "slice_pair") {
@@ -201,8 +211,10 @@ TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
 
 // Each slice level's block fits only a side that the level's own move (a turn, a family turn, the
 // rotator button) brings round to a wall: its solution's drops without the moves before them leave
-// the level playing, refused by the walls in view or finding none that faces them.
+// the level playing, refused by the walls in view or finding none that faces them. In the slice
+// list, where a solved slice would open the next level and store its progress.
 TEST(LevelScenario, SliceBlocksFitOnlyOnceTheLevelsMoveHasBroughtTheirSideRound) {
+  const testsupport::ListedContent content;
   for (const char* scene :
        {"1a", "slice_family", "slice_outer", "slice_disabled", "slice_rotator", "slice_trailer", "slice_pair",
         "slice_shared", "slice_flexi", "slice_free", "slice_octet", "slice_late", "slice_sign_clash",
@@ -220,7 +232,7 @@ TEST(LevelScenario, SliceBlocksFitOnlyOnceTheLevelsMoveHasBroughtTheirSideRound)
     }
     ASSERT_FALSE(drops.empty());
     ASSERT_LT(drops.size(), solution.at("events").size()) << "the solution makes a move";
-    const ScenarioResult r = RunEvents(scene, drops, at + 2.5);
+    const ScenarioResult r = RunEventsIn(content.path(), scene, drops, at + 2.5);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.dump.ActiveScene(), scene) << "solved without the level's move";
     EXPECT_EQ(r.dump.Pref("level_progress"), -1);

@@ -1,6 +1,9 @@
 // Every level solution of the content (content/solutions/<scene>.json, an input script) replayed
-// through the headless runner from a fresh data folder: the level must be solved by the moves, the
-// progress stored and the next level of the build list opened. One test per solution file.
+// through the headless runner from a fresh data folder: the level must be solved by the moves. A
+// level of the build list must store its progress and open the next level of the list; a level
+// kept out of the list (a slice the tests use) is opened by name, outside the build, and must
+// finish by itself: every block landed, the completion test passed and the finish sequence run
+// to its end, where no next level follows. One test per solution file.
 #include "scenario/Scenario.h"
 
 #include "engine/LevelList.h"
@@ -72,17 +75,18 @@ TEST_P(SolutionReplay, SolvesItsLevelAndOpensTheNextOne) {
   std::string error;
   ASSERT_TRUE(engine::LoadBuildList(ContentRoot() / "build.json", build, error)) << error;
   const auto at = std::find(build.begin(), build.end(), scene);
-  ASSERT_NE(at, build.end()) << file << ": the scene \"" << scene << "\" is not in the build list";
+  const bool listed = at != build.end();
   const int buildIndex = static_cast<int>(at - build.begin());
-  ASSERT_GE(buildIndex, 2) << file << ": not a level";
-  ASSERT_LT(buildIndex + 1, static_cast<int>(build.size())) << file << ": the level-select root is no level";
-  // After the last level comes the level-select root, and the game goes back to the first level.
-  const std::string next = buildIndex + 2 == static_cast<int>(build.size()) ? build[2] : build[buildIndex + 1];
+  if (listed) {
+    ASSERT_GE(buildIndex, 2) << file << ": not a level";
+    ASSERT_LT(buildIndex + 1, static_cast<int>(build.size())) << file << ": the level-select root is no level";
+  }
 
   std::ifstream in(file);
   const json script = json::parse(in, nullptr, false);
   ASSERT_TRUE(script.is_object() && script.contains("events")) << file << ": not an input script";
   std::ifstream sceneIn(ContentRoot() / "scenes" / (scene + ".json"));
+  ASSERT_TRUE(sceneIn) << file << ": no scene \"" << scene << "\" in the content";
   const int blocks = BlocksIn(json::parse(sceneIn, nullptr, false));
   ASSERT_GT(blocks, 0) << file << ": the level has no block to place";
 
@@ -103,9 +107,20 @@ TEST_P(SolutionReplay, SolvesItsLevelAndOpensTheNextOne) {
   int landings = 0;
   for (const CueCall& cue : d.Cues()) landings += cue.cue.rfind("ON_TARGET_", 0) == 0;
   EXPECT_GE(landings, blocks) << file << ": fewer landings than the level has blocks";
-  EXPECT_GE(d.Pref("level_progress"), buildIndex - 1) << file << ": the solution does not solve " << scene;
-  EXPECT_EQ(d.ActiveScene(), next) << file << ": the next level did not open";
-  EXPECT_EQ(d.Json().at("application").at("timeScale").get<float>(), 1.0f) << file << ": the next level has not started";
+  if (listed) {
+    // After the last level comes the level-select root, and the game goes back to the first level.
+    const std::string next = buildIndex + 2 == static_cast<int>(build.size()) ? build[2] : build[buildIndex + 1];
+    EXPECT_GE(d.Pref("level_progress"), buildIndex - 1) << file << ": the solution does not solve " << scene;
+    EXPECT_EQ(d.ActiveScene(), next) << file << ": the next level did not open";
+    EXPECT_EQ(d.Json().at("application").at("timeScale").get<float>(), 1.0f) << file << ": the next level has not started";
+    return;
+  }
+  // Outside the build: the level stays, solved, and its finish asked for a next level in vain.
+  ASSERT_EQ(d.ActiveScene(), scene);
+  EXPECT_EQ(d.ActiveBuildIndex(), -1);
+  EXPECT_TRUE(d.LevelSolved()) << file << ": the solution does not solve " << scene;
+  EXPECT_TRUE(FinishPlayedOut(d, scene)) << file << ": the finish sequence did not reach its end";
+  EXPECT_EQ(d.Pref("level_progress"), -1) << file << ": a level outside the build stores no progress";
 }
 
 std::string TestName(const testing::TestParamInfo<fs::path>& info) {

@@ -143,8 +143,9 @@ TEST(StagingScenario, APageEmptiedTurnsToTheNextAndTheLastLandingFinishesTheLeve
   solution.seconds = 11.2;
   const ScenarioResult solved = RunScenario(solution);
   ASSERT_EQ(solved.exitCode, 0) << solved.err;
-  EXPECT_NE(solved.dump.ActiveScene(), kLevel) << "solved, the game goes on to the next level";
-  EXPECT_GE(solved.dump.Pref("level_progress"), 0);
+  // Opened by name, the level may stand outside the build list: it is judged by its own
+  // completion test and by the finish sequence that follows.
+  EXPECT_TRUE(FinishPlayedOut(solved.dump, kLevel)) << "the last landing does not finish the level";
   EXPECT_EQ(CuesNamed(solved.dump, "MOVE_1_SIDE").size(), 1u) << "the landing that solves the level turns no page";
 }
 

@@ -305,7 +305,9 @@ TEST(FingerTutorialScenario, TheSolutionTakesTheRingsBackAndSolvesTheLevel) {
 
   const ScenarioResult after = replay(5.0);
   ASSERT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_EQ(after.dump.ActiveScene(), "1a") << "solved: the last level hands over to the first";
+  // Solved by the last drop: a level of the list hands over to the next one (the closing level to
+  // the first), one opened outside the list stays, solved and stopped.
+  EXPECT_TRUE(FinishPlayedOut(after.dump, kLevel)) << "not solved, or its finish sequence did not run to its end";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/render/UiRect.h"
 #include "flow/LoadLevelInitScript.h"
 #include "scenario/LevelRun.h"
+#include "support/ListedContent.h"
 #include "ui/LevelIconGrid.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@ namespace {
 
 constexpr const char* kGrid = "InitRoot/LevelSelectRoot/Screen/Grid";
 
-// The shipped content started in the first level with the menu opened once.
+// The shipped content (or another content folder) started in the first level with the menu
+// opened once.
 struct ShippedMenu {
   scenario::LevelRun run;
-  ShippedMenu() {
+  explicit ShippedMenu(const std::filesystem::path& contentRoot = {}) : run(contentRoot) {
     std::string error;
     EXPECT_TRUE(run.Start("1a", error)) << error;
     run.Step(5);
@@ -82,8 +84,10 @@ TEST(LevelIconGrid, IconsFitTheGridOnEveryScreenWithoutOverlapping) {
   }
 }
 
+// In the slice list, which has levels enough after "1a" for every look.
 TEST(LevelIconButton, LockedOpenAndCompletedLevelsLookApartAndOnlyLockedOnesRefusePresses) {
-  ShippedMenu m;
+  const testsupport::ListedContent content;
+  ShippedMenu m(content.path());
   engine::LevelList& list = m.run.World().Service<engine::LevelList>();
   // A fresh install: "1a" open, everything after it locked. Mark one level completed.
   list.SetLocked("slice_outer", false);

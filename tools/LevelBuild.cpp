@@ -29,6 +29,8 @@ constexpr double kCubeStep = 3.25;
 // A side stands 1.5 from its cube's centre; shapes and resting blocks 0.125 in front of the side.
 constexpr double kSideOffset = 1.5;
 constexpr double kStandOff = 0.125;
+// A plain block corner's box edge: wider than twice kStandOff, narrower than a seam's reach.
+constexpr double kCornerBox = 0.3;
 // A shape plate spans 0.9 of its own units; on a side it covers the side's 2.9-wide face.
 constexpr double kShapeScale = 2.9 / 0.9;
 constexpr int kMaxGridCells = 8;
@@ -189,6 +191,7 @@ struct Level {
   std::optional<std::array<double, 3>> cameraAt;
   bool framerateCap = false;
   bool stagingSwitch = false;  // the HUD's staging switch button turns the pages
+  bool plainCorners = false;   // every block carries corner pieces where it has no sign
   std::vector<Cube> cubes;
   std::vector<Group> groups;
   std::vector<Mover> movers;
@@ -288,6 +291,11 @@ class Reader {
     if (key == "framerate-cap") {
       Count(n, t, 1, 1, "framerate-cap");
       level_.framerateCap = true;
+      return;
+    }
+    if (key == "plain-corners") {
+      Count(n, t, 1, 1, "plain-corners");
+      level_.plainCorners = true;
       return;
     }
     if (key == "staging-switch") {
@@ -924,12 +932,14 @@ json CubeNode(const Level& level, const Cube& c) {
 //   Edge_<side>          KostkaEdgeScript, BoxCollider and a bar mesh along the border towards that
 //                        side; its seam ray (local x) runs across the cube's edge to where a block
 //                        on that side would put its own edge piece
+//   Corner_<corner>      with `plain-corners`: KostkaCornerScript and a box collider, switched off,
+//                        on each corner of the side where the block has no sign; a cube sign there
+//                        refuses the block
 std::vector<json> BlockMarks(const Level& level, const Block& b) {
   const Face& f = kFaces[b.face];
   // The block's cell: its cube's, or that of the place on a movable side's beams it is shaped for.
   const engine::Vec3 cube{static_cast<float>(b.cell[0] * kCubeStep), static_cast<float>(b.cell[1] * kCubeStep),
                           static_cast<float>(b.cell[2] * kCubeStep)};
-  (void)level;
   const engine::Vec3 rest = cube + f.normal * static_cast<float>(kSideOffset + kStandOff);
   const engine::Quat blockRot = engine::Mul(engine::Euler(f.euler), engine::Euler(0, -90, 0));
   const engine::Quat toBlock = engine::Inverse(blockRot);
@@ -973,6 +983,26 @@ std::vector<json> BlockMarks(const Level& level, const Block& b) {
                                       Component("MeshFilter", json{{"mesh", "Models/simple_cube"}}),
                                       Component("MeshRenderer", json{{"materials", json::array({"Level/Block"})}})});
     marks.push_back(std::move(node));
+  }
+  if (level.plainCorners) {
+    for (int i = 0; i < 8; ++i) {
+      const std::array<int, 3> c{i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1};
+      const engine::Vec3 corner(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
+      if (engine::Dot(corner, f.normal) < 0.5f) continue;  // not on the block's side
+      bool signed_ = false;
+      for (const BlockSign& s : b.signs) signed_ = signed_ || s.corner == c;
+      if (signed_) continue;
+      json node = json::object();
+      node["name"] = "Corner_" + std::string(c[0] < 0 ? "L" : "R") + (c[1] < 0 ? "B" : "T") + (c[2] < 0 ? "F" : "K");
+      place(node, cube + corner * static_cast<float>(kSideOffset) + f.normal * static_cast<float>(kStandOff),
+            engine::Euler(f.euler));
+      // The box reaches back past the cube's corner, so that a cube sign's ray there meets it
+      // along any of the cube's axes; it is switched on only for a placement check.
+      json box = Component("BoxCollider", json{{"size", Vec(kCornerBox, kCornerBox, kCornerBox)}});
+      box["enabled"] = false;
+      node["components"] = json::array({Component("KostkaCornerScript"), std::move(box)});
+      marks.push_back(std::move(node));
+    }
   }
   return marks;
 }

@@ -643,4 +643,36 @@ TEST(LevelBuildPlay, AGeneratedBlockLandsOnlyWhereItsCellsMissTheSides) {
   }
 }
 
+// With `plain-corners` a block's sign-less corners refuse a cube sign they come to rest on, on a
+// wall across the cube sign's ray (left) and along it (top); a corner the block's own sign holds
+// does not count, and a corner off the block's side never meets the cube sign.
+TEST(LevelBuildPlay, PlainCornersRefuseACubeSignTheyCover) {
+  struct Case {
+    const char* name;
+    bool plainCorners;
+    const char* face;
+    const char* cubeSign;   // corner of cube A's sphere sign
+    const char* blockSign;  // the block's sphere sign, or ""
+    bool lands;
+  } cases[] = {
+      {"left wall over the sign", true, "left", "-1 1 1", "", false},
+      {"top over the sign", true, "top", "-1 1 1", "", false},
+      {"the sign off the block's side", true, "left", "1 1 1", "", true},
+      {"the block's own sign holds that corner", true, "left", "-1 1 1", "-1 1 1", true},
+      {"without plain corners", false, "left", "-1 1 1", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = std::string("level t\ngrid 1 1 1\ncamera 7 at 0 -1.5 0\n") + (c.plainCorners ? "plain-corners\n" : "") +
+                       "cube A 0 0 0\nside A " + c.face + " new_shape_circle_out\nsign A sphere " + c.cubeSign +
+                       "\ngroup G 0 -6 0\nblock 0 0 0 " + c.face + " new_shape_circle_in\n";
+    if (*c.blockSign) text += std::string("block-sign sphere ") + c.blockSign + "\n";
+    const std::string side = std::string("Level/A/Rotator/") + (std::string(c.face) == "top" ? "SideTop" : "SideLeft");
+    const scenario::Dump d = PlayDrop(text, "G", side);
+    ASSERT_FALSE(d.Empty());
+    EXPECT_EQ(d.Node("Level/A/Rotator/Klocek_1") != nullptr, c.lands);
+    EXPECT_EQ(CueCount(d, "KLOCEK_DENY_MOVE"), c.lands ? 0 : 1);
+  }
+}
+
 }  // namespace

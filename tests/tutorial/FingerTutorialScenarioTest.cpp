@@ -303,9 +303,16 @@ TEST(FingerTutorialScenario, TheSolutionTakesTheRingsBackAndSolvesTheLevel) {
   for (const json* n : d.NodesWith("KlocekScript")) placed += Dump::ComponentFields(*n, "KlocekScript")->at("isOnSide").get<bool>();
   EXPECT_EQ(placed, 2);
 
+  // Solved, the level hands over to the next one of the build list; just before the level-select
+  // root, that is the first level.
+  const json scenes = json::parse(std::ifstream(ContentRoot() / "build.json")).at("scenes");
+  std::string next = scenes.at(2).get<std::string>();
+  for (std::size_t i = 0; i + 1 < scenes.size(); ++i) {
+    if (scenes[i] == kLevel && scenes[i + 1] != "level_select") next = scenes[i + 1].get<std::string>();
+  }
   const ScenarioResult after = replay(5.0);
   ASSERT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_EQ(after.dump.ActiveScene(), "1a") << "solved: the last level hands over to the first";
+  EXPECT_EQ(after.dump.ActiveScene(), next) << "solved: the level hands over to the next";
 }
 
 }  // namespace

@@ -216,8 +216,8 @@ TEST(LevelScenario, SolvedLastLevelStoresProgressAndGoesBackToTheFirstLevel) {
 TEST(LevelScenario, SliceBlocksFitOnlyOnceTheLevelsMoveHasBroughtTheirSideRound) {
   const testsupport::ListedContent content;
   for (const char* scene :
-       {"1a", "slice_family", "slice_outer", "slice_disabled", "slice_rotator", "slice_trailer", "slice_pair",
-        "slice_shared", "slice_flexi", "slice_free", "slice_octet", "slice_late", "slice_sign_clash",
+       {"1b", "1g", "1h", "slice_family", "slice_outer", "slice_disabled", "slice_rotator", "slice_trailer",
+        "slice_pair", "slice_shared", "slice_flexi", "slice_free", "slice_octet", "slice_late", "slice_sign_clash",
         "slice_sign_match", "slice_connectors", "slice_corner_connector", "slice_bloom"}) {
     SCOPED_TRACE(scene);
     const json solution = json::parse(std::ifstream(ContentRoot() / "solutions" / (std::string(scene) + ".json")));

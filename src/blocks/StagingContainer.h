@@ -3,13 +3,18 @@
 // page that is shown. When the shown page has no block left waiting, the level controller asks it
 // to turn to the next page that still holds blocks (TrySwitchToNextPage); the HUD's staging switch
 // button turns pages by hand (SwitchPage). A turn slides the chosen page to the world origin and
-// every other page to the hidden place, 0.3 s each. Main loop only.
+// every other page to the hidden place, 0.3 s each. A page that rests at the hidden place is not
+// drawn (its renderers are held back each frame before drawing, so a tall screen's wider view never
+// shows it); it draws again from the frame its slide in starts. Main loop only.
 #pragma once
 
 #include "engine/Component.h"
 
 #include <vector>
 
+namespace engine {
+class Renderer;
+}
 class StagingPage;
 
 class StagingContainer : public engine::Component {
@@ -26,6 +31,8 @@ class StagingContainer : public engine::Component {
   // "pages", "currentPage".
   void Fields(engine::FieldVisitor& v) override;
   void Start() override;
+  // Holds back the renderers of every page at rest at the hidden place and releases the others.
+  void LateUpdate() override;
 
   // The container of the loaded scenes (cached), or nullptr in a level without paging.
   static StagingContainer* Get();
@@ -47,4 +54,7 @@ class StagingContainer : public engine::Component {
 
  private:
   StagingPage* PageAt(int position) const;
+
+  // The renderers this container holds back (only it releases them, also once they leave a page).
+  std::vector<engine::Handle<engine::Renderer>> heldBack_;
 };

@@ -26,12 +26,22 @@ void StagingContainer::Start() {
   for (StagingPage* p : GetNode()->GetComponentsInChildren<StagingPage>()) pages.emplace_back(p);
 }
 
+bool StagingContainer::IsMovingUnder(const engine::Node& node, const engine::Node& page) const {
+  // A group sent home onto a hidden page flies there under the page: it shows until it rests.
+  const engine::TweenService& tweens = GetWorld()->Tweens();
+  for (const engine::Node* n = &node; n && n != &page; n = n->Parent()) {
+    if (tweens.CountForTarget(n) > 0) return true;
+  }
+  return false;
+}
+
 void StagingContainer::LateUpdate() {
   std::vector<engine::Handle<engine::Renderer>> held;
   for (const auto& h : pages) {
     StagingPage* p = h.Get();
     if (!p || !p->IsAtRestHidden()) continue;
     for (engine::Renderer* r : p->GetNode()->GetComponentsInChildren<engine::Renderer>(true)) {
+      if (IsMovingUnder(*r->GetNode(), *p->GetNode())) continue;
       r->SetHeldBack(true);
       held.emplace_back(r);
     }

@@ -5,7 +5,8 @@
 // button turns pages by hand (SwitchPage). A turn slides the chosen page to the world origin and
 // every other page to the hidden place, 0.3 s each. A page that rests at the hidden place is not
 // drawn (its renderers are held back each frame before drawing, so a tall screen's wider view never
-// shows it); it draws again from the frame its slide in starts. Main loop only.
+// shows it): it draws again from the frame its slide in starts, and a group flying home onto it
+// draws until it rests. Main loop only.
 #pragma once
 
 #include "engine/Component.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 namespace engine {
+class Node;
 class Renderer;
 }
 class StagingPage;
@@ -31,7 +33,8 @@ class StagingContainer : public engine::Component {
   // "pages", "currentPage".
   void Fields(engine::FieldVisitor& v) override;
   void Start() override;
-  // Holds back the renderers of every page at rest at the hidden place and releases the others.
+  // Holds back the renderers of every page at rest at the hidden place, but those of nodes moved
+  // by a tween (themselves or an ancestor below the page), and releases the others.
   void LateUpdate() override;
 
   // The container of the loaded scenes (cached), or nullptr in a level without paging.
@@ -54,6 +57,8 @@ class StagingContainer : public engine::Component {
 
  private:
   StagingPage* PageAt(int position) const;
+  // `node` or one of its ancestors below `page` is being tweened.
+  bool IsMovingUnder(const engine::Node& node, const engine::Node& page) const;
 
   // The renderers this container holds back (only it releases them, also once they leave a page).
   std::vector<engine::Handle<engine::Renderer>> heldBack_;

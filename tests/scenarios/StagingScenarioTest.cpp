@@ -14,6 +14,7 @@
 #include "engine/World.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UiRaycast.h"
+#include "flow/GameManagerScript.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,44 @@ TEST(StagingScenario, APageAtRestAtTheHiddenPlaceIsNotDrawn) {
     drawnOnCube += r->IsVisible();
   }
   EXPECT_GT(drawnOnCube, 0);
+}
+
+// The circle stands on the left wall; page 1 is shown (as the switch button does) and the circle's
+// group is sent home while page 0 rests hidden. Its flight under page 0 draws, and once it rests at
+// its place on the hidden page it draws no more.
+TEST(StagingScenario, AGroupFlyingHomeOntoAHiddenPageDrawsUntilItRests) {
+  LevelRun run;
+  std::string error;
+  ASSERT_TRUE(run.Start(kLevel, error)) << error;
+  run.StepUntilPlayable();
+  DragInProcess(run, kCircle, kLeftWall, 30);
+  auto* container = run.World().FindObjectOfType<StagingContainer>();
+  auto* gm = run.World().FindObjectOfType<GameManagerScript>();
+  ASSERT_TRUE(container && gm);
+  container->SwitchPage();
+  run.Step(12);
+  ASSERT_EQ(container->currentPage, 1);
+  for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0")) {
+    EXPECT_FALSE(r->IsVisible()) << r->GetNode()->Name() << " of page 0 at rest, hidden";
+  }
+
+  gm->RevertAllKlocki();
+  int framesDrawnInFlight = 0;
+  for (int frame = 0; frame < 45; ++frame) {
+    run.Step();
+    if (!run.World().FindByPath("Staging/Page_0/Circle/Klocek_1")) continue;
+    for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0/Circle/Klocek_1")) {
+      if (r->IsVisible()) {
+        ++framesDrawnInFlight;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(framesDrawnInFlight, 0) << "the group's flight home onto the hidden page is seen";
+  ASSERT_NE(run.World().FindByPath("Staging/Page_0/Circle/Klocek_1"), nullptr) << "the circle is back in its group";
+  for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0")) {
+    EXPECT_FALSE(r->IsVisible()) << r->GetNode()->Name() << " at rest on hidden page 0 draws";
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "engine/Node.h"
 #include "engine/TweenNode.h"
 #include "engine/World.h"
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
 
 engine::Handle<StagingContainer> StagingContainer::instance;
 
@@ -21,6 +24,35 @@ StagingContainer* StagingContainer::Get() { return engine::CachedInstance(instan
 void StagingContainer::Start() {
   pages.clear();
   for (StagingPage* p : GetNode()->GetComponentsInChildren<StagingPage>()) pages.emplace_back(p);
+}
+
+bool StagingContainer::IsMovingUnder(const engine::Node& node, const engine::Node& page) const {
+  // A group sent home onto a hidden page flies there under the page: it shows until it rests.
+  const engine::TweenService& tweens = GetWorld()->Tweens();
+  for (const engine::Node* n = &node; n && n != &page; n = n->Parent()) {
+    if (tweens.CountForTarget(n) > 0) return true;
+  }
+  return false;
+}
+
+void StagingContainer::LateUpdate() {
+  std::vector<engine::Handle<engine::Renderer>> held;
+  for (const auto& h : pages) {
+    StagingPage* p = h.Get();
+    if (!p || !p->IsAtRestHidden()) continue;
+    for (engine::Renderer* r : p->GetNode()->GetComponentsInChildren<engine::Renderer>(true)) {
+      if (IsMovingUnder(*r->GetNode(), *p->GetNode())) continue;
+      r->SetHeldBack(true);
+      held.emplace_back(r);
+    }
+  }
+  // Released: what was held back and is no longer under a resting hidden page (its page slides
+  // in, or a block left it).
+  for (const auto& h : heldBack_) {
+    engine::Renderer* r = h.Get();
+    if (r && std::find(held.begin(), held.end(), h) == held.end()) r->SetHeldBack(false);
+  }
+  heldBack_ = std::move(held);
 }
 
 StagingPage* StagingContainer::PageAt(int position) const {

@@ -3,13 +3,20 @@
 // page that is shown. When the shown page has no block left waiting, the level controller asks it
 // to turn to the next page that still holds blocks (TrySwitchToNextPage); the HUD's staging switch
 // button turns pages by hand (SwitchPage). A turn slides the chosen page to the world origin and
-// every other page to the hidden place, 0.3 s each. Main loop only.
+// every other page to the hidden place, 0.3 s each. A page that rests at the hidden place is not
+// drawn (its renderers are held back each frame before drawing, so a tall screen's wider view never
+// shows it): it draws again from the frame its slide in starts, and a group flying home onto it
+// draws until it rests. Main loop only.
 #pragma once
 
 #include "engine/Component.h"
 
 #include <vector>
 
+namespace engine {
+class Node;
+class Renderer;
+}
 class StagingPage;
 
 class StagingContainer : public engine::Component {
@@ -26,6 +33,9 @@ class StagingContainer : public engine::Component {
   // "pages", "currentPage".
   void Fields(engine::FieldVisitor& v) override;
   void Start() override;
+  // Holds back the renderers of every page at rest at the hidden place, but those of nodes moved
+  // by a tween (themselves or an ancestor below the page), and releases the others.
+  void LateUpdate() override;
 
   // The container of the loaded scenes (cached), or nullptr in a level without paging.
   static StagingContainer* Get();
@@ -47,4 +57,9 @@ class StagingContainer : public engine::Component {
 
  private:
   StagingPage* PageAt(int position) const;
+  // `node` or one of its ancestors below `page` is being tweened.
+  bool IsMovingUnder(const engine::Node& node, const engine::Node& page) const;
+
+  // The renderers this container holds back (only it releases them, also once they leave a page).
+  std::vector<engine::Handle<engine::Renderer>> heldBack_;
 };

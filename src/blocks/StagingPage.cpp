@@ -30,6 +30,11 @@ bool StagingPage::IsClear() const {
   return true;
 }
 
+bool StagingPage::IsAtRestHidden() const {
+  // A slide out ends exactly on its target; the tolerance only absorbs float noise of a parent.
+  return !isVisible && glm::distance(GetNode()->LocalPosition(), HiddenPlace()) < 1e-3f;
+}
+
 void StagingPage::SetIsVisible(bool state) {
   for (const auto& h : klocki) {
     if (KlocekScript* k = h.Get()) k->SetTouchEnabled(state);

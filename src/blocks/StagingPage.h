@@ -39,6 +39,8 @@ class StagingPage : public engine::Component {
   // records the state.
   void SetIsVisible(bool state);
   bool IsVisible() const { return isVisible; }
+  // Hidden and standing at the hidden place: not sliding in or out.
+  bool IsAtRestHidden() const;
 
   // Authoring (level tools): every page under the same parent goes to the hidden place, then this
   // page to the shown one (local positions).

@@ -3,17 +3,23 @@
 // the last landing finishing the level, a press on a block of the hidden page ignored, the HUD's
 // switch button turning pages (a second tap during its turn ignored) and staying hidden in a level
 // without page switching, a side tap lifting only a block of the shown page, and a group sent back
-// while its page is hidden returning onto that page.
+// while its page is hidden returning onto that page, and a page at rest at the hidden place not
+// drawn (a tall screen's wider view would show it) without its renderers' own switches changed.
 #include "scenario/LevelRun.h"
 #include "scenario/Scenario.h"
 #include "support/TempFolder.h"
 
+#include "blocks/StagingContainer.h"
+#include "engine/Node.h"
 #include "engine/World.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/UiRaycast.h"
+#include "flow/GameManagerScript.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -300,6 +306,123 @@ TEST(StagingScenario, AGroupSentBackWhileItsPageIsHiddenReturnsOntoItsPage) {
   ASSERT_EQ(solved.exitCode, 0) << solved.err;
   EXPECT_TRUE(solved.dump.Fields("GameManager", "GameManagerScript")->at("isLevelSolved").get<bool>())
       << "every block landed: the level is finished";
+}
+
+// --- a hidden page is not drawn ---
+
+std::vector<engine::Renderer*> RenderersUnder(LevelRun& run, const std::string& path) {
+  engine::Node* node = run.World().FindByPath(path);
+  EXPECT_NE(node, nullptr) << path;
+  return node ? node->GetComponentsInChildren<engine::Renderer>(true) : std::vector<engine::Renderer*>{};
+}
+
+// A drag in process: press, ten steps to 30 pixels below the wall, release, then `settle` frames.
+void DragInProcess(LevelRun& run, const char* from, const char* wall, int settle) {
+  const auto press = run.ViewportOf(from);
+  const auto to = run.ViewportOf(wall);
+  ASSERT_TRUE(press && to) << from << " to " << wall;
+  const engine::Vec2 drop = *to + engine::Vec2{0, -30.0f / 720.0f};
+  run.Pointer(true, *press);
+  run.Step(3);
+  for (int i = 1; i <= 10; ++i) {
+    run.Pointer(true, *press + (drop - *press) * (static_cast<float>(i) / 10.0f));
+    run.Step();
+  }
+  run.Pointer(false, drop);
+  run.Step(settle);
+}
+
+// Page 1 waits at the hidden place from the first frame: none of its renderers draws, while each
+// keeps the enabled state other code gave it. Once page 0 empties, page 1 draws from its slide's
+// first frame with those same states, and page 0 stops drawing only when it has arrived at the
+// hidden place; the blocks it left on the cube draw on.
+TEST(StagingScenario, APageAtRestAtTheHiddenPlaceIsNotDrawn) {
+  LevelRun run;
+  std::string error;
+  ASSERT_TRUE(run.Start(kLevel, error)) << error;
+  run.StepUntilPlayable();
+
+  const std::vector<engine::Renderer*> page1 = RenderersUnder(run, "Staging/Page_1");
+  ASSERT_FALSE(page1.empty());
+  std::map<engine::Renderer*, bool> enabled;
+  for (engine::Renderer* r : page1) {
+    enabled[r] = r->Enabled();
+    EXPECT_FALSE(r->IsVisible()) << r->GetNode()->Name() << " of the hidden page draws";
+  }
+  int drawnOnPage0 = 0;
+  for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0")) {
+    EXPECT_FALSE(r->IsHeldBack()) << r->GetNode()->Name() << " of the shown page is held back";
+    drawnOnPage0 += r->IsVisible();
+  }
+  EXPECT_GT(drawnOnPage0, 0);
+
+  DragInProcess(run, kCircle, kLeftWall, 30);
+  // The plug's landing empties page 0: its frames are stepped one by one to catch the turn's start.
+  DragInProcess(run, kPlug, kTopWall, 0);
+  StagingContainer* container = nullptr;
+  for (int frame = 0; frame < 60; ++frame) {
+    run.Step();
+    container = run.World().FindObjectOfType<StagingContainer>();
+    ASSERT_NE(container, nullptr);
+    if (container->currentPage == 1) break;
+  }
+  ASSERT_EQ(container->currentPage, 1) << "page 0 emptied turns to page 1";
+  // The frame the turn began: both pages are on their way and both draw.
+  for (engine::Renderer* r : page1) {
+    EXPECT_FALSE(r->IsHeldBack()) << r->GetNode()->Name() << " of the page sliding in";
+    EXPECT_EQ(r->Enabled(), enabled[r]) << r->GetNode()->Name() << "'s own switch";
+  }
+  const std::vector<engine::Renderer*> page0 = RenderersUnder(run, "Staging/Page_0");
+  for (engine::Renderer* r : page0) EXPECT_FALSE(r->IsHeldBack()) << r->GetNode()->Name() << " of the page sliding out";
+
+  run.Step(12);
+  for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0")) {
+    EXPECT_FALSE(r->IsVisible()) << r->GetNode()->Name() << " of page 0 at the hidden place draws";
+  }
+  int drawnOnCube = 0;
+  for (engine::Renderer* r : RenderersUnder(run, "Level/Kostka/Rotator")) {
+    EXPECT_FALSE(r->IsHeldBack()) << r->GetNode()->Name() << " on the cube";
+    drawnOnCube += r->IsVisible();
+  }
+  EXPECT_GT(drawnOnCube, 0);
+}
+
+// The circle stands on the left wall; page 1 is shown (as the switch button does) and the circle's
+// group is sent home while page 0 rests hidden. Its flight under page 0 draws, and once it rests at
+// its place on the hidden page it draws no more.
+TEST(StagingScenario, AGroupFlyingHomeOntoAHiddenPageDrawsUntilItRests) {
+  LevelRun run;
+  std::string error;
+  ASSERT_TRUE(run.Start(kLevel, error)) << error;
+  run.StepUntilPlayable();
+  DragInProcess(run, kCircle, kLeftWall, 30);
+  auto* container = run.World().FindObjectOfType<StagingContainer>();
+  auto* gm = run.World().FindObjectOfType<GameManagerScript>();
+  ASSERT_TRUE(container && gm);
+  container->SwitchPage();
+  run.Step(12);
+  ASSERT_EQ(container->currentPage, 1);
+  for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0")) {
+    EXPECT_FALSE(r->IsVisible()) << r->GetNode()->Name() << " of page 0 at rest, hidden";
+  }
+
+  gm->RevertAllKlocki();
+  int framesDrawnInFlight = 0;
+  for (int frame = 0; frame < 45; ++frame) {
+    run.Step();
+    if (!run.World().FindByPath("Staging/Page_0/Circle/Klocek_1")) continue;
+    for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0/Circle/Klocek_1")) {
+      if (r->IsVisible()) {
+        ++framesDrawnInFlight;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(framesDrawnInFlight, 0) << "the group's flight home onto the hidden page is seen";
+  ASSERT_NE(run.World().FindByPath("Staging/Page_0/Circle/Klocek_1"), nullptr) << "the circle is back in its group";
+  for (engine::Renderer* r : RenderersUnder(run, "Staging/Page_0")) {
+    EXPECT_FALSE(r->IsVisible()) << r->GetNode()->Name() << " at rest on hidden page 0 draws";
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // template refers to the same materials as its template (copies included) until it asks for
 // its own.
 //
-// The renderer draws while it is enabled on an active node.
+// The renderer draws while it is enabled on an active node and not held back (SetHeldBack).
 #pragma once
 
 #include "engine/Component.h"
@@ -67,7 +67,13 @@ class Renderer : public Component {
   // The material to draw slot `slot` with: the slot's material, or the default one.
   std::shared_ptr<Material> MaterialForDrawing(std::size_t slot = 0) const;
 
-  bool IsVisible() const { return IsActiveAndEnabled(); }
+  bool IsVisible() const { return IsActiveAndEnabled() && !heldBack_; }
+
+  // Keeps the renderer from drawing without touching its enabled state, which other code owns
+  // (for a node that stands out of play, e.g. on a staging page at its hidden place). Not
+  // serialised; only the code that holds a renderer back should release it.
+  void SetHeldBack(bool held) { heldBack_ = held; }
+  bool IsHeldBack() const { return heldBack_; }
 
   // Material used when a slot is empty.
   virtual const char* DefaultMaterialName() const;
@@ -87,6 +93,7 @@ class Renderer : public Component {
   std::shared_ptr<Material> Resolve(const Slot& s) const;
 
   std::vector<Slot> slots_;
+  bool heldBack_ = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -117,6 +118,8 @@ struct Cube {
   int line = 0;
   std::array<int, 3> cell{};
   int parent = -1;  // index of the family head, or -1
+  int outerOf = -1;  // an outer cube: index of the cube it hangs on, or -1
+  int table = -1;    // a cube a rotator button turns: index of the rotator, or -1
   bool fixed = false;
   bool oneSide = false;
   bool isHead = false;
@@ -177,6 +180,15 @@ struct Mover {
   std::vector<std::pair<engine::Vec3, double>> endStops;  // place, and how far before it a slide ends
 };
 
+// A rotator button on a pedestal on a cell of its own, and the turntable node it turns a quarter
+// turn about the vertical axis through that cell on every press, carrying its cubes.
+struct Rotator {
+  std::string name;
+  int line = 0;
+  std::array<int, 3> cell{};
+  std::vector<int> cubes;  // the cubes on the turntable (each with its outer cubes and family)
+};
+
 // "fingers GROUP": the tutorial fingers and the group whose block they teach with.
 struct Fingers {
   std::string group;
@@ -195,6 +207,7 @@ struct Level {
   std::vector<Cube> cubes;
   std::vector<Group> groups;
   std::vector<Mover> movers;
+  std::vector<Rotator> rotators;
   std::optional<Fingers> fingers;
 };
 
@@ -314,6 +327,7 @@ class Reader {
     if (key == "block-connector") return BlockConnectorLine(n, t);
     if (key == "block-edge") return BlockEdgeLine(n, t);
     if (MoverKeyLine(n, t)) return;
+    if (key == "rotator") return RotatorLine(n, t);
     if (key == "fingers") return FingersLine(n, t);
     Refuse(n, "unknown key " + Quoted(key));
   }
@@ -367,7 +381,7 @@ class Reader {
   }
 
   void CubeLine(int n, const std::vector<std::string>& t) {
-    if (t.size() < 5) Refuse(n, "expected \"cube NAME X Y Z [in HEAD] [fixed] [one-side]\"");
+    if (t.size() < 5) Refuse(n, "expected \"cube NAME X Y Z [in HEAD | outer-of PARENT] [fixed] [one-side]\"");
     Cube c;
     c.line = n;
     c.name = t[1];
@@ -389,15 +403,85 @@ class Reader {
         int head = CubeNamed(n, t[++i]);
         if (level_.cubes[head].parent >= 0)
           Refuse(n, "cube " + Quoted(t[i]) + " is itself in a family: a family has one head");
+        RefuseHeadWithOuterCubes(n, head);
         if (!level_.cubes[head].marks.empty())
           Refuse(n, "cube " + Quoted(t[i]) + " has marks: a family head carries none (turning it turns its family)");
         c.parent = head;
         level_.cubes[head].isHead = true;
+      } else if (t[i] == "outer-of") {
+        if (i + 1 >= t.size()) Refuse(n, "expected a cube's name after \"outer-of\"");
+        OuterOf(n, c, t[++i]);
       } else {
         Refuse(n, "unknown key " + Quoted(t[i]));
       }
     }
+    if (c.parent >= 0 && c.outerOf >= 0) Refuse(n, "an outer cube hangs on its parent cube, in no family");
     level_.cubes.push_back(std::move(c));
+  }
+
+  // --- outer cubes ("cube NAME X Y Z outer-of PARENT") and rotator buttons ("rotator") ---
+
+  // `c` hangs on the outside of the cube named `parentName`: on a cell next to its cell. The parent
+  // keeps turning its own Rotator, so the outer cube stays where it hangs while the parent turns.
+  void OuterOf(int n, Cube& c, const std::string& parentName) {
+    const int parent = CubeNamed(n, parentName);
+    const Cube& p = level_.cubes[parent];
+    if (p.outerOf >= 0) Refuse(n, "cube " + Quoted(p.name) + " is itself an outer cube: an outer cube hangs on a plain cube");
+    if (p.parent >= 0 || p.isHead)
+      Refuse(n, "cube " + Quoted(p.name) + " is in a family: an outer cube hangs on a cube of no family");
+    if (!p.marks.empty())
+      Refuse(n, "cube " + Quoted(p.name) + " has marks: a cube with marks turns its root, which would carry its outer cube round");
+    int steps = 0;
+    for (int i = 0; i < 3; ++i) steps += std::abs(c.cell[i] - p.cell[i]);
+    if (steps != 1) Refuse(n, "an outer cube stands on a cell next to its parent's, and " + Quoted(p.name) + " is not next to it");
+    c.outerOf = parent;
+  }
+
+  bool HasOuterCubes(int cube) const {
+    for (const Cube& other : level_.cubes)
+      if (other.outerOf == cube) return true;
+    return false;
+  }
+
+  // A family head collects every cube below its node, its outer cubes too: the two do not mix.
+  void RefuseHeadWithOuterCubes(int n, int head) {
+    if (level_.cubes[head].outerOf >= 0 || HasOuterCubes(head))
+      Refuse(n, "cube " + Quoted(level_.cubes[head].name) + " has or is an outer cube: it heads no family");
+  }
+
+  // "rotator NAME X Y Z CUBE [CUBE ...]": the button on cell X Y Z (which holds no cube) turns the
+  // listed cubes, cubes of their own (no family member, no outer cube: those go with their head or
+  // parent), as one. Whether a turn sweeps them through another cube is checked once the whole
+  // description is read (CheckRotatorSweeps).
+  void RotatorLine(int n, const std::vector<std::string>& t) {
+    if (t.size() < 6) Refuse(n, "expected \"rotator NAME X Y Z CUBE [CUBE ...]\"");
+    Rotator r;
+    r.line = n;
+    r.name = t[1];
+    if (!IsName(r.name)) Refuse(n, "a rotator's name has letters, digits and underscores only, got " + Quoted(r.name));
+    if (r.name == "Level" || r.name == "Staging" || r.name == "Beams") Refuse(n, "the name " + Quoted(r.name) + " is taken");
+    for (const Cube& c : level_.cubes)
+      if (c.name == r.name) Refuse(n, "cube " + Quoted(r.name) + " has that name (line " + std::to_string(c.line) + ")");
+    for (const Rotator& other : level_.rotators)
+      if (other.name == r.name) Refuse(n, "rotator " + Quoted(r.name) + " is declared twice (first at line " +
+                                              std::to_string(other.line) + ")");
+    r.cell = Cell(n, t, 2);
+    for (const Cube& c : level_.cubes)
+      if (c.cell == r.cell) Refuse(n, "cube " + Quoted(c.name) + " stands on that cell: the button stands on a cell of its own");
+    for (const Rotator& other : level_.rotators)
+      if (other.cell == r.cell) Refuse(n, "rotator " + Quoted(other.name) + " already stands on that cell");
+    const int index = static_cast<int>(level_.rotators.size());
+    for (std::size_t i = 5; i < t.size(); ++i) {
+      const int cube = CubeNamed(n, t[i]);
+      Cube& c = level_.cubes[cube];
+      if (c.parent >= 0) Refuse(n, "cube " + Quoted(c.name) + " is a family member: it turns with its head");
+      if (c.outerOf >= 0) Refuse(n, "cube " + Quoted(c.name) + " is an outer cube: it turns with the cube it hangs on");
+      if (c.table >= 0)
+        Refuse(n, "cube " + Quoted(c.name) + " is already turned by rotator " + Quoted(level_.rotators[c.table].name));
+      c.table = index;
+      r.cubes.push_back(cube);
+    }
+    level_.rotators.push_back(std::move(r));
   }
 
   void SideLine(int n, const std::vector<std::string>& t) {
@@ -411,6 +495,8 @@ class Reader {
   Cube& MarkedCube(int n, const std::string& name) {
     Cube& c = level_.cubes[CubeNamed(n, name)];
     if (c.isHead) Refuse(n, "cube " + Quoted(name) + " heads a family: its members carry the marks");
+    if (HasOuterCubes(CubeNamed(n, name)))
+      Refuse(n, "cube " + Quoted(name) + " carries an outer cube: a cube with marks turns its root, which would carry it round");
     if (c.marks.empty()) c.firstMarkLine = n;
     return c;
   }
@@ -875,9 +961,37 @@ engine::Vec3 CubeWorld(const Cube& c) {
           static_cast<float>(c.cell[2] * kCubeStep)};
 }
 
+// The node a cube of its own stands under: Level, or the turntable of the rotator that turns it.
+std::string TopPath(const Level& level, const Cube& c) {
+  return c.table >= 0 ? "Level/" + level.rotators[c.table].name : "Level";
+}
+
 std::string CubePath(const Level& level, const Cube& c) {
-  if (c.parent < 0) return "Level/" + c.name;
-  return "Level/" + level.cubes[c.parent].name + "/Arm" + c.name + "/" + c.name;
+  if (c.outerOf >= 0) return CubePath(level, level.cubes[c.outerOf]) + "/" + c.name;
+  if (c.parent < 0) return TopPath(level, c) + "/" + c.name;
+  return CubePath(level, level.cubes[c.parent]) + "/Arm" + c.name + "/" + c.name;
+}
+
+engine::Vec3 RotatorWorld(const Rotator& r) {
+  return {static_cast<float>(r.cell[0] * kCubeStep), static_cast<float>(r.cell[1] * kCubeStep),
+          static_cast<float>(r.cell[2] * kCubeStep)};
+}
+
+void OuterSideFields(const Level& level, const Cube& c, json& overrides);
+
+// Each side of an outer cube as it faces when the level starts: the unit direction from the parent
+// cube's centre to the side (directionToParent), and on the side that points away from the parent,
+// rotateAroundThisIfOuterCube (its facing picks the axis of the outer cube's turns). The game
+// works both out again whenever the facings are updated; the scene starts with them in place.
+void OuterSideFields(const Level& level, const Cube& c, json& overrides) {
+  const engine::Vec3 offset = CubeWorld(c) - CubeWorld(level.cubes[c.outerOf]);
+  const engine::Vec3 away = engine::Normalize(offset);
+  for (const Face& f : kFaces) {
+    json fields = json::object();
+    fields["directionToParent"] = Vec(engine::Normalize(offset + f.normal * static_cast<float>(kSideOffset)));
+    if (engine::Dot(f.normal, away) > 0.99f) fields["rotateAroundThisIfOuterCube"] = true;
+    overrides[std::string("Rotator/") + f.sideNode] = json{{"SideScript", std::move(fields)}};
+  }
 }
 
 json CubeNode(const Level& level, const Cube& c) {
@@ -886,17 +1000,24 @@ json CubeNode(const Level& level, const Cube& c) {
   node["name"] = c.name;
   engine::Vec3 at = CubeWorld(c);
   if (c.parent >= 0) at -= CubeWorld(level.cubes[c.parent]);
+  else if (c.outerOf >= 0) at -= CubeWorld(level.cubes[c.outerOf]);
+  else if (c.table >= 0) at -= RotatorWorld(level.rotators[c.table]);
   node["position"] = Vec(at);
   json overrides = json::object();
   json script = json::object();
   // A family member turns its arm (which holds it and its marks); a plain cube with marks turns its
   // own root, so that the marks turn with it.
-  if (c.parent >= 0) script["rotateTrans"] = Ref("node", "Level/" + level.cubes[c.parent].name + "/Arm" + c.name);
+  if (c.parent >= 0) script["rotateTrans"] = Ref("node", CubePath(level, level.cubes[c.parent]) + "/Arm" + c.name);
   else if (!c.marks.empty()) script["rotateTrans"] = Ref("node", CubePath(level, c));
   if (c.isHead) script["isSuperParent"] = true;
   if (c.fixed) script["disableRotation"] = true;
   if (c.oneSide) script["isOneSide"] = true;
+  if (c.outerOf >= 0) {
+    script["isOuterCube"] = true;
+    script["parentKostka"] = Ref("component", CubePath(level, level.cubes[c.outerOf]) + ":KostkaScript");
+  }
   if (!script.empty()) overrides[""] = json{{"KostkaScript", script}};
+  if (c.outerOf >= 0) OuterSideFields(level, c, overrides);
   for (int f = 0; f < kFaceCount; ++f) {
     if (c.shapes[f].empty()) continue;
     overrides[std::string("Rotator/") + kFaces[f].sideNode + "/MiniCubes"] =
@@ -918,6 +1039,10 @@ json CubeNode(const Level& level, const Cube& c) {
     if (member.parent < 0 || level.cubes[member.parent].name != c.name) continue;
     children.push_back(json{{"name", "Arm" + member.name}, {"children", json::array({CubeNode(level, member)})}});
   }
+  // Outer cubes hang straight below the cube's node, beside its Rotator: an outer cube takes the
+  // cube on its parent node as its parent cube.
+  for (const Cube& outer : level.cubes)
+    if (outer.outerOf >= 0 && level.cubes[outer.outerOf].name == c.name) children.push_back(CubeNode(level, outer));
   if (!children.empty()) node["children"] = std::move(children);
   return node;
 }
@@ -1393,6 +1518,111 @@ void Check(const Level& level) {
 
 }  // namespace slides
 
+// --- rotator buttons: the turntable, its pedestal and button, and what a turn sweeps through ---
+
+// The button's pedestal and the button on it, as drawn: a column one unit wide and as tall as a
+// cube, the button just above its top.
+constexpr double kButtonHeight = 1.7;
+constexpr std::array<double, 3> kPedestalScale{1, 3, 1};
+constexpr std::array<double, 3> kButtonScale{1.4, 0.4, 1.4};
+
+// The cube of its own that a cube stands under (itself, its family head or the cube it hangs on).
+const Cube& RootCube(const Level& level, const Cube& c) {
+  if (c.outerOf >= 0) return RootCube(level, level.cubes[c.outerOf]);
+  if (c.parent >= 0) return RootCube(level, level.cubes[c.parent]);
+  return c;
+}
+
+// A rotator's nodes under Level: the turntable NAME (at the button's cell, holding the cubes it
+// turns), NAMEPedestal and NAMEButton (BoxCollider, RotatorButton turning the turntable).
+std::vector<json> RotatorNodes(const Level& level, int index) {
+  const Rotator& r = level.rotators[index];
+  const engine::Vec3 at = RotatorWorld(r);
+  json table = json::object();
+  table["name"] = r.name;
+  table["position"] = Vec(at);
+  json cubes = json::array();
+  for (int cube : r.cubes) cubes.push_back(CubeNode(level, level.cubes[cube]));
+  table["children"] = std::move(cubes);
+  json pedestal = json{{"name", r.name + "Pedestal"},
+                       {"position", Vec(at)},
+                       {"scale", Vec(kPedestalScale[0], kPedestalScale[1], kPedestalScale[2])},
+                       {"components", json::array({Component("MeshFilter", json{{"mesh", "Models/RoundedCube"}}),
+                                                   Component("MeshRenderer", json{{"materials", json::array({"Level/InnerCube"})}})})}};
+  json button = json{{"name", r.name + "Button"},
+                     {"position", Vec(at.x, at.y + kButtonHeight, at.z)},
+                     {"scale", Vec(kButtonScale[0], kButtonScale[1], kButtonScale[2])},
+                     {"components", json::array({Component("BoxCollider"),
+                                                 Component("RotatorButton", json{{"rotateTrans", Ref("node", "Level/" + r.name)}}),
+                                                 Component("MeshFilter", json{{"mesh", "Models/RoundedCube"}}),
+                                                 Component("MeshRenderer", json{{"materials", json::array({"Level/Block"})}})})}};
+  return {std::move(table), std::move(pedestal), std::move(button)};
+}
+
+// A square of the horizontal plane (x, z): a cube's or a pedestal's outline seen from above.
+struct Square {
+  double x, z, angle, half;
+};
+
+// The two squares overlap by more than a hair (the separating axis test over their four edges).
+bool Overlap(const Square& a, const Square& b) {
+  constexpr double kHair = 0.01;
+  for (const Square* s : {&a, &b})
+    for (double axis : {s->angle, s->angle + std::numbers::pi / 2}) {
+      const double ux = std::cos(axis), uz = std::sin(axis);
+      auto radius = [&](const Square& q) {
+        return q.half * (std::fabs(ux * std::cos(q.angle) + uz * std::sin(q.angle)) +
+                         std::fabs(-ux * std::sin(q.angle) + uz * std::cos(q.angle)));
+      };
+      if (std::fabs(ux * (b.x - a.x) + uz * (b.z - a.z)) >= radius(a) + radius(b) - kHair) return false;
+    }
+  return true;
+}
+
+// A rotator's turn takes its cubes round the button's vertical axis, all the way round with enough
+// presses, and the game tests nothing on the way: refused is a level where that sweep takes one of
+// them through a cube it does not carry or another rotator's pedestal in the same layer, or where a
+// cube stands on a button's cell. The other cubes are taken at their own cells (another rotator's
+// turns, a family's and the movable sides' slides are not followed).
+void CheckRotatorSweeps(const Level& level) {
+  constexpr double kCubeHalf = kSideOffset;
+  constexpr double kPedestalHalf = 0.5;
+  constexpr int kSteps = 360;
+  for (std::size_t ri = 0; ri < level.rotators.size(); ++ri) {
+    const Rotator& r = level.rotators[ri];
+    for (const Cube& c : level.cubes) {
+      if (c.cell == r.cell) Refuse(c.line, "rotator " + Quoted(r.name) + " stands on that cell (line " + std::to_string(r.line) + ")");
+      if (c.name == r.name) Refuse(c.line, "rotator " + Quoted(r.name) + " has that name (line " + std::to_string(r.line) + ")");
+    }
+    for (const Mover& m : level.movers)
+      if (m.name == r.name) Refuse(m.line, "rotator " + Quoted(r.name) + " has that name (line " + std::to_string(r.line) + ")");
+    const engine::Vec3 axis = RotatorWorld(r);
+    for (const Cube& moving : level.cubes) {
+      if (RootCube(level, moving).table != static_cast<int>(ri)) continue;
+      std::vector<std::pair<Square, std::string>> still;
+      for (const Cube& other : level.cubes) {
+        if (RootCube(level, other).table == static_cast<int>(ri) || other.cell[1] != moving.cell[1]) continue;
+        const engine::Vec3 o = CubeWorld(other);
+        still.push_back({Square{o.x, o.z, 0, kCubeHalf}, "cube " + Quoted(other.name)});
+      }
+      for (const Rotator& pedestal : level.rotators) {
+        if (&pedestal == &r || pedestal.cell[1] != moving.cell[1]) continue;
+        const engine::Vec3 o = RotatorWorld(pedestal);
+        still.push_back({Square{o.x, o.z, 0, kPedestalHalf}, "the pedestal of rotator " + Quoted(pedestal.name)});
+      }
+      const engine::Vec3 from = CubeWorld(moving) - axis;
+      for (int step = 0; step < kSteps; ++step) {
+        const double a = 2 * std::numbers::pi * step / kSteps;
+        const Square swept{axis.x + from.x * std::cos(a) - from.z * std::sin(a), axis.z + from.x * std::sin(a) + from.z * std::cos(a), a,
+                           kCubeHalf};
+        for (const auto& [square, what] : still)
+          if (Overlap(swept, square))
+            Refuse(r.line, "rotator " + Quoted(r.name) + " sweeps cube " + Quoted(moving.name) + " through " + what + " as it turns");
+      }
+    }
+  }
+}
+
 json SceneOf(const Level& level) {
   std::array<double, 3> centre{};
   if (level.cameraAt) {
@@ -1466,8 +1696,10 @@ json SceneOf(const Level& level) {
                                                    Component("MeshRenderer", json{{"materials", json::array({"Level/Background"})}})})}});
   json cubes = json::array();
   for (const Cube& c : level.cubes)
-    if (c.parent < 0) cubes.push_back(CubeNode(level, c));
+    if (c.parent < 0 && c.outerOf < 0 && c.table < 0) cubes.push_back(CubeNode(level, c));
   for (const Mover& m : level.movers) cubes.push_back(MoverNode(m));
+  for (std::size_t i = 0; i < level.rotators.size(); ++i)
+    for (json& node : RotatorNodes(level, static_cast<int>(i))) cubes.push_back(std::move(node));
   nodes.push_back(json{{"name", "Level"}, {"children", cubes}});
   if (!level.movers.empty()) nodes.push_back(BeamsNode(level));
   if (!level.groups.empty()) nodes.push_back(StagingNode(level));
@@ -1554,6 +1786,7 @@ BuildResult BuildLevel(std::string_view text, const std::string& label, const st
     for (const Group& g : level.groups)
       if (g.blocks.empty()) Refuse(g.line, "group " + Quoted(g.name) + " has no block");
     CheckBlocksFit(level);
+    CheckRotatorSweeps(level);
     CheckFingers(level);
     slides::Check(level);
   } catch (const Refusal& r) {

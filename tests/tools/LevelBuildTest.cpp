@@ -11,7 +11,9 @@
 #include "constraints/PillarScript.h"
 #include "constraints/SignPillarScript.h"
 #include "cubes/KostkaScript.h"
+#include "cubes/RotatorButton.h"
 #include "cubes/SideScript.h"
+#include "engine/Collider.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
@@ -207,6 +209,90 @@ sign Solo sphere -1 1 -1
   ExpectNear(signs[0]->GetNode()->Parent()->Position(), {6.5f + 1.5f, -1.5f, 1.5f}, "sign on its corner");
   EXPECT_TRUE(signs[0]->isTriangle);
   EXPECT_TRUE(signs[1]->isSphere);
+}
+
+// An outer cube hangs straight below its parent cube's node, which keeps turning its own Rotator;
+// each of its sides starts with the direction from the parent's centre the game works out, and only
+// the side pointing away from the parent picks the turn axis. A rotator's turntable stands at the
+// button's cell and carries its cubes (their outer cubes with them) at their own cells, and the
+// button turns that turntable.
+TEST(LevelBuild, OuterCubesAndRotatorsLoadWhereTheGameLooksForThem) {
+  RegisterGameComponents();
+  levelbuild::BuildResult r = levelbuild::BuildLevel(R"(level o
+grid 4 2 4
+cube P 0 0 0
+cube O 0 1 0 outer-of P fixed
+cube C 2 0 3
+cube D 2 0 2 outer-of C
+rotator Spin 3 0 3 C
+)",
+                                                     "levels/o.level", "o");
+  ASSERT_TRUE(r.ok) << r.error;
+  engine::World world;
+  engine::Node* level = LoadLevel(world, r.scene);
+  ASSERT_NE(level, nullptr);
+
+  engine::Node* parentNode = level->Find("P");
+  engine::Node* outerNode = level->Find("P/O");
+  ASSERT_TRUE(parentNode && outerNode);
+  auto* parent = parentNode->GetComponent<KostkaScript>();
+  auto* outer = outerNode->GetComponent<KostkaScript>();
+  EXPECT_TRUE(outer->isOuterCube);
+  EXPECT_TRUE(outer->disableRotation);
+  EXPECT_FALSE(parent->isOuterCube);
+  EXPECT_EQ(outer->parentKostka.Get(), parent);
+  EXPECT_EQ(parent->rotateTrans.Get(), level->Find("P/Rotator")) << "the parent's turn leaves its outer cube hanging";
+  EXPECT_EQ(outer->rotateTrans.Get(), level->Find("P/O/Rotator"));
+  ExpectNear(outerNode->Position(), {0, 3.25f, 0}, "an outer cube stands on its own cell");
+
+  for (const char* side : {"SideLeft", "SideRight", "SideTop", "SideBehindLeft", "SideBehindRight", "SideBottom"}) {
+    SCOPED_TRACE(side);
+    engine::Node* node = level->Find(std::string("P/O/Rotator/") + side);
+    ASSERT_NE(node, nullptr);
+    auto* script = node->GetComponent<SideScript>();
+    ExpectNear(script->directionToParent, engine::Normalize(node->Position() - parentNode->Position()), "directionToParent");
+    EXPECT_EQ(script->rotateAroundThisIfOuterCube, std::string(side) == "SideTop") << "only the side away from the parent";
+  }
+
+  engine::Node* table = level->Find("Spin");
+  ASSERT_NE(table, nullptr);
+  ExpectNear(table->Position(), {9.75f, 0, 9.75f}, "the turntable stands at the button's cell");
+  engine::Node* carried = level->Find("Spin/C/D");
+  ASSERT_NE(carried, nullptr) << "the turntable carries its cube and the cube's outer cube";
+  ExpectNear(carried->Position(), {6.5f, 0, 6.5f}, "carried cubes stand on their own cells");
+  engine::Node* button = level->Find("SpinButton");
+  ASSERT_NE(button, nullptr);
+  auto* rotator = button->GetComponent<RotatorButton>();
+  ASSERT_NE(rotator, nullptr);
+  EXPECT_EQ(rotator->rotateTrans.Get(), table);
+  EXPECT_NE(button->GetComponent<engine::BoxCollider>(), nullptr) << "the button is pressed on its own collider";
+}
+
+// A rotator's sweep all the way round its button: a cube it does not carry on the circle its cube
+// runs along (or near enough for a corner) is refused, one in another layer or carried with it is not.
+TEST(LevelBuild, ARotatorIsRefusedWhenItsTurnSweepsACubeThroughAnother) {
+  struct Case {
+    const char* cubes;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"grid 3 1 1\ncube A 0 0 0\ncube B 2 0 0\nrotator R 1 0 0 A\n",
+       "levels/r.level:5: rotator \"R\" sweeps cube \"A\" through cube \"B\" as it turns"},
+      {"grid 2 1 2\ncube A 0 0 0\ncube B 1 0 1\nrotator R 1 0 0 A\n",
+       "levels/r.level:5: rotator \"R\" sweeps cube \"A\" through cube \"B\" as it turns"},
+      {"grid 3 1 2\ncube A 0 0 0\ncube B 2 0 1\nrotator R 1 0 0 A\n",
+       "levels/r.level:5: rotator \"R\" sweeps cube \"A\" through cube \"B\" as it turns"},
+      {"grid 3 1 2\ncube A 0 0 0\ncube O 0 0 1 outer-of A\ncube B 2 0 1\nrotator R 1 0 0 A\n",
+       "levels/r.level:6: rotator \"R\" sweeps cube \"A\" through cube \"B\" as it turns"},
+      {"grid 3 1 1\ncube A 0 0 0\ncube B 2 0 0\nrotator R 1 0 0 A B\n", ""},
+      {"grid 2 2 2\ncube A 0 0 0\ncube B 1 1 1\nrotator R 1 0 0 A\n", ""},
+      {"grid 3 1 1\ncube A 1 0 0\ncube B 2 0 0\nrotator R 0 0 0 B\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cubes);
+    levelbuild::BuildResult r = levelbuild::BuildLevel(std::string("level r\n") + c.cubes, "levels/r.level", "r");
+    EXPECT_EQ(r.ok, std::string(c.error).empty());
+    EXPECT_EQ(r.error, c.error);
+  }
 }
 
 // --- blocks, read from the scene text (their components are not registered on every branch) ---
@@ -429,6 +515,18 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
       {0, "group H 1 2 3\nblock 0 0 0 left connector_1_in",
        "levels/t.level:9: the block's cells meet those of the block for the same side at line 7"},
       {0, "pillar B left top\npillar B left", "levels/t.level:9: cube \"B\" already has a left pillar"},
+      {0, "cube C 2 0 0 outer-of A", "levels/t.level:8: an outer cube stands on a cell next to its parent's, and \"A\" is not next to it"},
+      {4, "cube B 1 0 0 outer-of A\ncube C 2 0 0 outer-of B",
+       "levels/t.level:5: cube \"B\" is itself an outer cube: an outer cube hangs on a plain cube"},
+      {0, "cube C 2 0 0 outer-of B\nsign B cube 1 1 1",
+       "levels/t.level:9: cube \"B\" carries an outer cube: a cube with marks turns its root, which would carry it round"},
+      {0, "sign B cube 1 1 1\ncube C 2 0 0 outer-of B",
+       "levels/t.level:9: cube \"B\" has marks: a cube with marks turns its root, which would carry its outer cube round"},
+      {4, "cube B 1 0 0 outer-of A\ncube C 2 0 0 in A", "levels/t.level:5: cube \"A\" has or is an outer cube: it heads no family"},
+      {0, "cube C 2 0 0 in A outer-of B", "levels/t.level:8: an outer cube hangs on its parent cube, in no family"},
+      {0, "rotator R 1 0 0 A", "levels/t.level:8: cube \"B\" stands on that cell: the button stands on a cell of its own"},
+      {0, "rotator R 2 0 0", "levels/t.level:8: expected \"rotator NAME X Y Z CUBE [CUBE ...]\""},
+      {0, "rotator R 2 0 0 A\ncube C 2 0 0", "levels/t.level:9: rotator \"R\" stands on that cell (line 8)"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -673,6 +771,51 @@ TEST(LevelBuildPlay, PlainCornersRefuseACubeSignTheyCover) {
     EXPECT_EQ(d.Node("Level/A/Rotator/Klocek_1") != nullptr, c.lands);
     EXPECT_EQ(CueCount(d, "KLOCEK_DENY_MOVE"), c.lands ? 0 : 1);
   }
+}
+
+// Runs a generated description with `events` for `seconds` and hands back the dump.
+scenario::Dump Play(const std::string& description, const json& events, double seconds) {
+  levelbuild::BuildResult r = levelbuild::BuildLevel(description, "levels/t.level", "t");
+  EXPECT_TRUE(r.ok) << r.error;
+  if (!r.ok) return {};
+  testsupport::TempFolder folder;
+  const fs::path scene = folder.path() / "t.json";
+  Write(scene, r.scene);
+  const scenario::ScenarioResult run = scenario::RunEvents(scene.string(), events, seconds);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.dump;
+}
+
+// A waiting block keeps a level from finishing as soon as it starts (a level without blocks is solved).
+constexpr const char* kWaitingBlock = "side P right new_shape_square_out\ngroup G 0 -6 0\nblock 1 0 0 right new_shape_square_in\n";
+
+// A generated outer cube turns by the side away from its parent: a drag to the right on its top
+// turns it about up, where a plain cube's top would turn about z, and its parent stays as it was.
+// A generated rotator button's press takes the turntable's cube a quarter turn round the button.
+TEST(LevelBuildPlay, AGeneratedOuterCubeAndRotatorTurnAsTheGameTurnsThem) {
+  const json drag = json::array({{{"at", 1.7},
+                                  {"drag",
+                                   {{"from", {{"node", "Level/P/O/Rotator/SideTop"}}},
+                                    {"to", {{"node", "Level/P/O/Rotator/SideTop"}, {"offset", {0.12, 0.0105}}}},
+                                    {"duration", 0.3}}}}});
+  const scenario::Dump outer = Play(std::string("level t\ngrid 2 1 1\ncube P 1 0 0\ncube O 0 0 0 outer-of P\n") + kWaitingBlock, drag, 3.2);
+  ASSERT_FALSE(outer.Empty());
+  const json* o = outer.Fields("Level/P/O", "KostkaScript");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->at("detectedRotationAxis"), "Y_RIGHT");
+  const json* turned = outer.Node("Level/P/O/Rotator");
+  const json* parent = outer.Node("Level/P/Rotator");
+  ASSERT_TRUE(turned && parent);
+  EXPECT_GT(engine::Angle(scenario::Dump::Rotation(*turned) * engine::vec3::forward, engine::vec3::forward), 80.0f);
+  EXPECT_LT(engine::Angle(scenario::Dump::Rotation(*parent) * engine::vec3::forward, engine::vec3::forward), 0.5f);
+
+  const json press = json::array({{{"at", 1.7}, {"tap", {{"node", "Level/SpinButton"}}}}});
+  const scenario::Dump spun =
+      Play(std::string("level t\ngrid 4 1 1\ncube P 1 0 0\ncube C 2 0 0\nrotator Spin 3 0 0 C\n") + kWaitingBlock, press, 2.5);
+  ASSERT_FALSE(spun.Empty());
+  const json* c = spun.Node("Level/Spin/C");
+  ASSERT_NE(c, nullptr);
+  ExpectNear(scenario::Dump::Position(*c), {9.75f, 0, 3.25f}, "a quarter turn round the button");
 }
 
 }  // namespace

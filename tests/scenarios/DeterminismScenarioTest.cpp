@@ -41,7 +41,7 @@ std::uint64_t StateHash(const Dump& dump) { return Fnv1a(dump.Json().dump()); }
 // check the new end state (write the dump with `quarterturn --headless --scene slice_octet
 // --input tests/scenarios/scripts/octet_four_drags.json --seconds 6 --dump -`), then paste the
 // hash the failing test prints here.
-constexpr std::uint64_t kFamilyOfEightReplayHash = 0x92005d2cf9867114ull;
+constexpr std::uint64_t kFamilyOfEightReplayHash = 0x3e910e14a031d13cull;
 
 ScenarioResult Replay(const std::filesystem::path& contentRoot) {
   ScenarioOptions o;

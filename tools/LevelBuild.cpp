@@ -45,6 +45,24 @@ constexpr double kPillarMarkScale = 1.2;
 // The cap a pillar block shows on its face: its radius and how far it stands out.
 constexpr double kPillarCapRadius = 0.3;
 constexpr double kPillarCapOut = 0.2;
+// Each pillar kind has its own silhouette, on its mark's column and on its blocks' caps, so that
+// the player can tell the kinds apart: left round, right square, front an egg. `lengthScale` is
+// what the mesh's scale along the column takes to give the cylinder's length (the cylinder is 2
+// long, the others 1). The left kind is the prefab's own column.
+struct PillarLook {
+  const char* type;
+  const char* mesh;
+  double lengthScale;
+};
+constexpr PillarLook kPillarLooks[] = {{"LEFT", "Cylinder", 1}, {"RIGHT", "Cube", 2}, {"FRONT", "Sphere", 2}};
+const PillarLook& LookOf(const std::string& type) {
+  for (const PillarLook& l : kPillarLooks)
+    if (type == l.type) return l;
+  return kPillarLooks[0];
+}
+// The mark's column in the prefab: its width and length scales.
+constexpr double kPillarColumnWidth = 0.34;
+constexpr double kPillarColumnLength = 0.45;
 // An edge piece: a bar along its block's border, this thick.
 constexpr double kEdgeThickness = 0.14;
 // The camera of every level looks along the same direction; these are its offset from the point it
@@ -538,6 +556,11 @@ class Reader {
       node["rotation"] = Vec(f.connectorEuler);
       node["scale"] = Num(kPillarMarkScale);
       node["overrides"] = json{{":PillarScript.pillarType", type}};
+      if (const PillarLook& look = LookOf(type); look.lengthScale != 1) {
+        node["overrides"]["Column"] =
+            json{{"scale", Vec(kPillarColumnWidth, kPillarColumnLength * look.lengthScale, kPillarColumnWidth)},
+                 {"MeshFilter", json{{"mesh", look.mesh}}}};
+      }
     } else {
       node["components"] = json::array({json{{"type", "PillarScript"}, {"fields", json{{"pillarType", type}}}}});
     }
@@ -1212,8 +1235,9 @@ json GroupNode(const Level& level, const Group& g) {
       cap["name"] = "PillarCap";
       cap["position"] = Vec(0, 0, -kPillarCapOut);
       cap["rotation"] = Vec(90, 0, 0);
-      cap["scale"] = Vec(kPillarCapRadius * 2, kPillarCapOut, kPillarCapRadius * 2);
-      cap["components"] = json::array({Component("MeshFilter", json{{"mesh", "Cylinder"}}),
+      const PillarLook& look = LookOf(b.pillar);
+      cap["scale"] = Vec(kPillarCapRadius * 2, kPillarCapOut * look.lengthScale, kPillarCapRadius * 2);
+      cap["components"] = json::array({Component("MeshFilter", json{{"mesh", look.mesh}}),
                                        Component("MeshRenderer", json{{"materials", json::array({"Level/Pillar"})}})});
       blockChildren.push_back(std::move(cap));
     }

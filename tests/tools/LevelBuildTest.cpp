@@ -697,6 +697,49 @@ TEST(LevelBuild, BlockMarksRestOnTheirCornersAndBorders) {
   ExpectNear(V3((*pillar)["position"]), {0, 1.5f, 0}, "the pillar mark stands on the top");
 }
 
+// Each pillar kind keeps its own silhouette on the mark's column and on the cap of a block of that
+// kind, the column as long as the prefab's round one, so that the kinds can be told apart.
+TEST(LevelBuild, PillarKindsShowTheirOwnSilhouette) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* mesh;       // nullptr: the prefab's own (round) column
+    double columnLength;    // the column's length scale
+    double capDepth;        // the cap's scale through the block
+  };
+  const Case cases[] = {
+      {"left", "LEFT", nullptr, 0.45, 0.2},
+      {"right", "RIGHT", "Cube", 0.9, 0.4},
+      {"front", "FRONT", "Sphere", 0.9, 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string text = std::string("level t\ngrid 1 1 1\ncube A 0 0 0 one-side\nside A left new_shape_circle_out\n") +
+                             "pillar A " + c.kind + " left\ngroup G 0 -6 0\nblock 0 0 0 left new_shape_circle_in pillar " +
+                             c.kind + "\n";
+    levelbuild::BuildResult r = levelbuild::BuildLevel(text, "levels/t.level", "t");
+    ASSERT_TRUE(r.ok) << r.error;
+    const json scene = json::parse(r.scene);
+    const json* a = Named((*Named(scene["nodes"], "Level"))["children"], "A");
+    ASSERT_NE(a, nullptr);
+    const json* mark = Named((*Named((*a)["children"], "Marks"))["children"], std::string("Pillar_") + c.type);
+    ASSERT_NE(mark, nullptr);
+    const json& overrides = (*mark)["overrides"];
+    if (c.mesh) {
+      EXPECT_EQ(overrides["Column"]["MeshFilter"]["mesh"], c.mesh);
+      EXPECT_NEAR(overrides["Column"]["scale"][1].get<double>(), c.columnLength, 1e-6);
+    } else {
+      EXPECT_FALSE(overrides.contains("Column")) << "the round kind keeps the prefab's column";
+    }
+    const json* block = Named((*Named((*Named(scene["nodes"], "Staging"))["children"], "G"))["children"], "Klocek_1");
+    ASSERT_NE(block, nullptr);
+    const json* cap = Named((*block)["children"], "PillarCap");
+    ASSERT_NE(cap, nullptr);
+    EXPECT_EQ((*cap)["components"][0]["fields"]["mesh"], c.mesh ? c.mesh : "Cylinder");
+    EXPECT_NEAR((*cap)["scale"][1].get<double>(), c.capDepth, 1e-6);
+  }
+}
+
 // --- generated levels played through the headless runner ---
 
 // Plays a generated description: one drag of `group`'s first block, dropped 30 pixels below the

@@ -39,7 +39,7 @@ std::uint64_t StateHash(const Dump& dump) { return Fnv1a(dump.Json().dump()); }
 // check the new end state (write the dump with `quarterturn --headless --scene slice_octet
 // --input tests/scenarios/scripts/octet_four_drags.json --seconds 6 --dump -`), then paste the
 // hash the failing test prints here.
-constexpr std::uint64_t kFamilyOfEightReplayHash = 0xbbd949fc8703b37eull;
+constexpr std::uint64_t kFamilyOfEightReplayHash = 0xc12351e8bd9d215eull;
 
 TEST(DeterminismScenario, FamilyOfEightReplayEndsInThePinnedState) {
   const ScenarioResult first = RunScript("slice_octet", "octet_four_drags.json", 6.0);

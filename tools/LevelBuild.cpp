@@ -567,25 +567,44 @@ class Reader {
     c.marks.push_back(std::move(node));
   }
 
+  // At the side's centre the connector looks out of the side; with `border TOWARD` it stands on the
+  // middle of the side's border towards TOWARD (a side next to FACE) and looks across that border,
+  // as a block's border connector does, so a block resting across the seam can pair with it.
   void ConnectorLine(int n, const std::vector<std::string>& t) {
-    Count(n, t, 4, 5, "connector CUBE FACE TYPE [corner]");
+    Count(n, t, 4, 7, "connector CUBE FACE TYPE [corner] [border TOWARD]");
     Cube& c = MarkedCube(n, t[1]);
     int face = FaceIndex(n, t[2]);
     std::string type = EnumWord(n, t[3], "connector", {"SPHERE", "CUBE", "TRIANGLE", "PLUS"});
     bool corner = false;
-    if (t.size() == 5) {
-      if (t[4] != "corner") Refuse(n, "unknown key " + Quoted(t[4]));
-      corner = true;
+    int toward = -1;
+    for (std::size_t i = 4; i < t.size(); ++i) {
+      if (t[i] == "corner" && !corner) {
+        corner = true;
+      } else if (t[i] == "border" && toward < 0 && i + 1 < t.size()) {
+        toward = FaceIndex(n, t[++i]);
+        if (std::fabs(engine::Dot(kFaces[toward].normal, kFaces[face].normal)) > 0.5f)
+          Refuse(n, "a border of side " + t[2] + " faces a side next to it, not " + t[i]);
+      } else {
+        Refuse(n, "unknown key " + Quoted(t[i]));
+      }
     }
     const Face& f = kFaces[face];
     std::string name = std::string("Connector_") + f.sideNode;
+    if (toward >= 0) name += std::string("_") + kFaces[toward].sideNode;
     for (const json& m : c.marks)
-      if (m.value("name", "") == name) Refuse(n, "side " + t[2] + " of cube " + Quoted(c.name) + " already has a connector");
+      if (m.value("name", "") == name)
+        Refuse(n, (toward >= 0 ? "that border of side " : "side ") + t[2] + " of cube " + Quoted(c.name) + " already has a connector");
     json node = json::object();
     node["prefab"] = corner ? "PairConnectorCorner" : "PairConnector";
     node["name"] = name;
-    node["position"] = Vec(f.normal * static_cast<float>(kSideOffset));
-    node["rotation"] = Vec(f.connectorEuler);
+    if (toward >= 0) {
+      const Face& g = kFaces[toward];
+      node["position"] = Vec((f.normal + g.normal) * static_cast<float>(kSideOffset));
+      node["rotation"] = Vec(g.connectorEuler);
+    } else {
+      node["position"] = Vec(f.normal * static_cast<float>(kSideOffset));
+      node["rotation"] = Vec(f.connectorEuler);
+    }
     node["overrides"] = json{{":PairConnectorScript.pairType", type}};
     c.marks.push_back(std::move(node));
   }

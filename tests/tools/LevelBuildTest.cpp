@@ -495,6 +495,9 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
       {0, "sign A sphere 0 1 1", "levels/t.level:8: a corner is given as -1 or 1 along each axis, got 0"},
       {0, "connector A top star",
        "levels/t.level:8: unknown connector \"star\" (one of sphere, cube, triangle, plus)"},
+      {0, "connector A left sphere border back-left",
+       "levels/t.level:8: a border of side left faces a side next to it, not back-left"},
+      {0, "connector A left sphere border", "levels/t.level:8: unknown key \"border\""},
       {0, "pillar A up", "levels/t.level:8: unknown pillar \"up\" (one of left, right, front)"},
       {0, "group H 1 2", "levels/t.level:8: expected \"group NAME X Y Z [page N] [small] [shade SHADE]\""},
       {0, "group H 1 two 3", "levels/t.level:8: expected a number, got \"two\""},
@@ -859,6 +862,34 @@ TEST(LevelBuildPlay, AGeneratedOuterCubeAndRotatorTurnAsTheGameTurnsThem) {
   const json* c = spun.Node("Level/Spin/C");
   ASSERT_NE(c, nullptr);
   ExpectNear(scenario::Dump::Position(*c), {9.75f, 0, 3.25f}, "a quarter turn round the button");
+}
+
+// A cube's connector on the border of its side looks across the border, so a block that lands on
+// the neighbouring cube's side with a partner on its facing border pairs with it; the same
+// connector at the side's centre looks out of the side and finds nothing.
+TEST(LevelBuildPlay, ABorderConnectorPairsWithABlockAcrossTheSeam) {
+  struct Case {
+    const char* connector;
+    const char* node;
+    bool connected;
+  } cases[] = {{"connector A right sphere border back-left", "Level/A/Marks/Connector_SideRight_SideBehindLeft", true},
+               {"connector A right sphere", "Level/A/Marks/Connector_SideRight", false},
+               {"connector A right cube border back-left", "Level/A/Marks/Connector_SideRight_SideBehindLeft", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connector);
+    const std::string text = std::string("level t\ngrid 2 1 1\ncamera 7 at 1.6 -1.5 -0.6\ncube A 0 0 0\ncube B 1 0 0\n") +
+                             "side B right new_shape_square_out\n" + c.connector +
+                             "\ngroup G 1.2 -4.4 -4.2\nblock 1 0 0 right new_shape_square_in\nblock-connector sphere left\n";
+    const scenario::Dump d = PlayDrop(text, "G", "Level/B/Rotator/SideRight");
+    ASSERT_FALSE(d.Empty());
+    ASSERT_NE(d.Node("Level/B/Rotator/Klocek_1"), nullptr) << "the block landed";
+    for (const std::string path : {std::string(c.node), std::string("Level/B/Rotator/Klocek_1/Connector_SideLeft")}) {
+      SCOPED_TRACE(path);
+      const json* pc = d.Fields(path, "PairConnectorScript");
+      ASSERT_NE(pc, nullptr);
+      EXPECT_EQ(pc->at("isConnectedOuter").get<bool>(), c.connected);
+    }
+  }
 }
 
 }  // namespace

@@ -64,13 +64,6 @@ TEST(LevelContent, BuildListStartsWithLogoAndBootAndEndsWithTheLevelSelectRoot) 
   }
 }
 
-// The hand-made slice levels that were built without a description; the real levels all have one.
-const std::set<std::string> kHandMade = {
-    "slice_family", "slice_outer",      "slice_disabled",   "slice_rotator",    "slice_trailer",
-    "slice_pair",   "slice_shared",     "slice_flexi",      "slice_free",       "slice_octet",
-    "slice_blocks", "slice_sign_clash", "slice_sign_match", "slice_connectors", "slice_corner_connector",
-    "slice_bloom"};
-
 // The rows of docs/levels.md's table: level name -> build index.
 std::map<std::string, int> DocRows() {
   std::map<std::string, int> rows;
@@ -96,9 +89,7 @@ TEST(LevelContent, EveryListedLevelHasItsSceneDescriptionSolutionAndDocRow) {
     const std::string& level = scenes[i];
     SCOPED_TRACE(level);
     EXPECT_TRUE(std::filesystem::is_regular_file(content / "scenes" / (level + ".json"))) << "no scene";
-    if (kHandMade.count(level) == 0) {
-      EXPECT_TRUE(std::filesystem::is_regular_file(content / "levels" / (level + ".level"))) << "no description";
-    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(content / "levels" / (level + ".level"))) << "no description";
     EXPECT_TRUE(std::filesystem::is_regular_file(content / "solutions" / (level + ".json"))) << "no solution";
     const auto row = doc.find(level);
     if (row == doc.end()) {
@@ -106,10 +97,6 @@ TEST(LevelContent, EveryListedLevelHasItsSceneDescriptionSolutionAndDocRow) {
     } else {
       EXPECT_EQ(row->second, static_cast<int>(i)) << "docs/levels.md lists it under another build index";
     }
-  }
-  for (const std::string& level : kHandMade) {
-    EXPECT_FALSE(std::filesystem::exists(content / "levels" / (level + ".level")))
-        << level << " has a description: it needs no exception";
   }
   for (const auto& [level, index] : doc) {
     EXPECT_TRUE(index >= 2 && index < static_cast<int>(scenes.size()) && scenes[index] == level)

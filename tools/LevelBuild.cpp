@@ -614,7 +614,7 @@ class Reader {
       position = position + d * static_cast<float>(kSideOffset / 2);
     }
     if (turn >= 0 && std::fabs(engine::Dot(kFaces[turn].normal, up)) > 0.5f)
-      Refuse(n, "a connector's corner direction lies across the way it looks, not towards " + t[t.size() - 1]);
+      Refuse(n, "a connector's corner direction lies across the way it looks, not towards " + std::string(kFaces[turn].word));
     std::string name = std::string("Connector_") + f.sideNode;
     if (toward >= 0) name += std::string("_") + kFaces[toward].sideNode;
     for (int a : at) name += std::string("_") + kFaces[a].sideNode;

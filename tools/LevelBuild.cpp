@@ -570,13 +570,20 @@ class Reader {
   // At the side's centre the connector looks out of the side; with `border TOWARD` it stands on the
   // middle of the side's border towards TOWARD (a side next to FACE) and looks across that border,
   // as a block's border connector does, so a block resting across the seam can pair with it.
+  // `at DIR` (once or twice) moves it half way from there towards side DIR, in its plane: a corner
+  // connector's partner must stand in the plane of its plate, level with it, and a border or a
+  // wall one step up lies half a side from the middles this format otherwise offers. `toward DIR`
+  // turns it about the axis it looks along so that its corner direction (its local -x) looks
+  // towards side DIR; a plain connector's side rays then run across both. Without it the
+  // connector keeps its side's fixed rotation.
   void ConnectorLine(int n, const std::vector<std::string>& t) {
-    Count(n, t, 4, 7, "connector CUBE FACE TYPE [corner] [border TOWARD]");
+    Count(n, t, 4, 12, "connector CUBE FACE TYPE [corner] [border TOWARD] [at DIR [at DIR]] [toward DIR]");
     Cube& c = MarkedCube(n, t[1]);
     int face = FaceIndex(n, t[2]);
     std::string type = EnumWord(n, t[3], "connector", {"SPHERE", "CUBE", "TRIANGLE", "PLUS"});
     bool corner = false;
-    int toward = -1;
+    int toward = -1, turn = -1;
+    std::vector<int> at;
     for (std::size_t i = 4; i < t.size(); ++i) {
       if (t[i] == "corner" && !corner) {
         corner = true;
@@ -584,26 +591,47 @@ class Reader {
         toward = FaceIndex(n, t[++i]);
         if (std::fabs(engine::Dot(kFaces[toward].normal, kFaces[face].normal)) > 0.5f)
           Refuse(n, "a border of side " + t[2] + " faces a side next to it, not " + t[i]);
+      } else if (t[i] == "at" && at.size() < 2 && i + 1 < t.size()) {
+        at.push_back(FaceIndex(n, t[++i]));
+      } else if (t[i] == "toward" && turn < 0 && i + 1 < t.size()) {
+        turn = FaceIndex(n, t[++i]);
       } else {
         Refuse(n, "unknown key " + Quoted(t[i]));
       }
     }
     const Face& f = kFaces[face];
+    const engine::Vec3 up = toward >= 0 ? kFaces[toward].normal : f.normal;
+    engine::Vec3 position = f.normal * static_cast<float>(kSideOffset);
+    if (toward >= 0) position = position + kFaces[toward].normal * static_cast<float>(kSideOffset);
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      const engine::Vec3 d = kFaces[at[k]].normal;
+      if (std::fabs(engine::Dot(d, f.normal)) > 0.5f || (toward >= 0 && std::fabs(engine::Dot(d, kFaces[toward].normal)) > 0.5f))
+        Refuse(n, "`at` moves a connector along its side" + std::string(toward >= 0 ? "'s border" : "") + ", not towards " +
+                      kFaces[at[k]].word);
+      if (k == 1 && std::fabs(engine::Dot(d, kFaces[at[0]].normal)) > 0.5f)
+        Refuse(n, "the two `at` sides of a connector lie across each other, not " + std::string(kFaces[at[0]].word) +
+                      " and " + kFaces[at[k]].word);
+      position = position + d * static_cast<float>(kSideOffset / 2);
+    }
+    if (turn >= 0 && std::fabs(engine::Dot(kFaces[turn].normal, up)) > 0.5f)
+      Refuse(n, "a connector's corner direction lies across the way it looks, not towards " + std::string(kFaces[turn].word));
     std::string name = std::string("Connector_") + f.sideNode;
     if (toward >= 0) name += std::string("_") + kFaces[toward].sideNode;
+    for (int a : at) name += std::string("_") + kFaces[a].sideNode;
     for (const json& m : c.marks)
       if (m.value("name", "") == name)
-        Refuse(n, (toward >= 0 ? "that border of side " : "side ") + t[2] + " of cube " + Quoted(c.name) + " already has a connector");
+        Refuse(n, (toward >= 0 ? "that border of side " : "side ") + t[2] + " of cube " + Quoted(c.name) + " already has a connector" +
+                      (at.empty() ? "" : " there"));
     json node = json::object();
     node["prefab"] = corner ? "PairConnectorCorner" : "PairConnector";
     node["name"] = name;
-    if (toward >= 0) {
-      const Face& g = kFaces[toward];
-      node["position"] = Vec((f.normal + g.normal) * static_cast<float>(kSideOffset));
-      node["rotation"] = Vec(g.connectorEuler);
+    node["position"] = Vec(position);
+    if (turn >= 0) {
+      // The corner direction is the local -x: right points away from TOWARD, forward = right x up.
+      const engine::Vec3 right = kFaces[turn].normal * -1.0f;
+      node["quaternion"] = QuatJson(engine::LookRotation(engine::Cross(right, up), up));
     } else {
-      node["position"] = Vec(f.normal * static_cast<float>(kSideOffset));
-      node["rotation"] = Vec(f.connectorEuler);
+      node["rotation"] = Vec(toward >= 0 ? kFaces[toward].connectorEuler : f.connectorEuler);
     }
     node["overrides"] = json{{":PairConnectorScript.pairType", type}};
     c.marks.push_back(std::move(node));

@@ -498,6 +498,13 @@ TEST(LevelBuild, MistakesAreRefusedNamingTheFileAndTheLine) {
       {0, "connector A left sphere border back-left",
        "levels/t.level:8: a border of side left faces a side next to it, not back-left"},
       {0, "connector A left sphere border", "levels/t.level:8: unknown key \"border\""},
+      {0, "connector A top sphere corner at bottom", "levels/t.level:8: `at` moves a connector along its side, not towards bottom"},
+      {0, "connector A top sphere border left at back-left",
+       "levels/t.level:8: `at` moves a connector along its side's border, not towards back-left"},
+      {0, "connector A top sphere at left at back-left",
+       "levels/t.level:8: the two `at` sides of a connector lie across each other, not left and back-left"},
+      {0, "connector A top sphere corner toward bottom",
+       "levels/t.level:8: a connector's corner direction lies across the way it looks, not towards bottom"},
       {0, "pillar A up", "levels/t.level:8: unknown pillar \"up\" (one of left, right, front)"},
       {0, "group H 1 2", "levels/t.level:8: expected \"group NAME X Y Z [page N] [small] [shade SHADE]\""},
       {0, "group H 1 two 3", "levels/t.level:8: expected a number, got \"two\""},
@@ -889,6 +896,49 @@ TEST(LevelBuildPlay, ABorderConnectorPairsWithABlockAcrossTheSeam) {
       ASSERT_NE(pc, nullptr);
       EXPECT_EQ(pc->at("isConnectedOuter").get<bool>(), c.connected);
     }
+  }
+}
+
+// A corner connector pairs on the grid only as placed with `at` and `toward`: in the back corner of
+// A's top, its corner direction towards B, it meets B's connector moved along B's front top edge
+// level with it, and a connector low on the wall of C (one step up) round the inner corner, whose
+// side rays must run up and down to find it. Leaving out any one of those words breaks a direction.
+TEST(LevelBuildPlay, ACornerConnectorPairsInBothDirectionsOnlyAsPlaced) {
+  struct Case {
+    const char* name;
+    const char* a;
+    const char* b;
+    const char* c;
+    bool outer;     // A's connector, in its main direction
+    bool corner;    // A's connector, in its corner direction (and B's partner)
+    bool cPartner;  // C's partner (A's scans light A's main direction even when C cannot answer)
+  } cases[] = {
+      {"as placed", "toward back-right", "at back-left", "toward back-right", true, true, true},
+      {"A's connector in its side's rotation", "", "at back-left", "toward back-right", false, false, false},
+      {"B's partner at the middle of its edge", "toward back-right", "", "toward back-right", true, false, true},
+      {"C's side rays along the seam", "toward back-right", "at back-left", "", true, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string text = std::string("level t\ngrid 2 2 2\ncamera 7 at 1.6 0.6 0.8\ncube A 0 0 0\ncube B 0 0 1\ncube C 1 1 0\n") +
+                             "connector A top cube corner at back-left at back-right " + k.a + "\n" +
+                             "connector B top cube border right " + k.b + "\n" +
+                             "connector C left cube at bottom at back-right " + k.c + "\n" +
+                             "side A left new_shape_square_out\ngroup G -3.4 -2.6 -3.2\nblock 0 0 0 left new_shape_square_in\n";
+    const scenario::Dump d = Play(text, json::array(), 2.0);
+    ASSERT_FALSE(d.Empty());
+    const std::string corner = "Level/A/Marks/Connector_SideTop_SideBehindLeft_SideBehindRight";
+    const json* pc = d.Fields(corner, "PairConnectorScript");
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(pc->at("isConnectedOuter").get<bool>(), k.outer);
+    EXPECT_EQ(pc->at("isConnectedCorner").get<bool>(), k.corner);
+    const std::string b = std::string("Level/B/Marks/Connector_SideTop_SideRight") + (*k.b ? "_SideBehindLeft" : "");
+    const json* partner = d.Fields(b, "PairConnectorScript");
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->at("isConnected").get<bool>(), k.corner) << "B's partner lights with the corner direction";
+    const json* wall = d.Fields("Level/C/Marks/Connector_SideLeft_SideBottom_SideBehindRight", "PairConnectorScript");
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->at("isConnectedOuter").get<bool>(), k.cPartner);
   }
 }
 

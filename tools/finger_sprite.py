@@ -3,9 +3,9 @@
 # laid across, a cuff at the wrist. White with a dark outline, 256 x 256 pixels, antialiased. The
 # fingertip sits at FINGERTIP (pixels from the top left), which the finger prefab puts on its node.
 import math
-import struct
 import sys
-import zlib
+
+from png_rgba import png
 
 SIZE = 256
 SAMPLES = 3  # per axis, per pixel
@@ -83,15 +83,6 @@ def pixel(px, py):
     n = SAMPLES * SAMPLES
     # Straight (not premultiplied) alpha: the colour is the mean of the covered samples.
     return tuple(round(a / covered) for a in acc) + (round(255 * covered / n),)
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def main():

@@ -3,9 +3,9 @@
 # readable over light and dark levels. The HUD fades the whole image through its alpha.
 import math
 import os
-import struct
 import sys
-import zlib
+
+from png_rgba import png
 
 SIZE = 128
 SAMPLES = 4  # per axis, per pixel
@@ -202,15 +202,6 @@ def pixel(px, py, symbol):
     c = over(c, RIM, rim_hits / n)
     c = over(c, INK, ink_hits / n)
     return tuple(max(0, min(255, round(v))) for v in c)
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def main():

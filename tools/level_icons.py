@@ -3,24 +3,17 @@
 # padlock of a locked level and the tick of a completed one. White shapes on clear, with soft
 # anti-aliased edges; the game tints them. Run from the repository root (python3 tools/level_icons.py); needs only Python.
 import math
-import struct
-import zlib
+
+from png_rgba import png
 
 SS = 4  # samples per pixel side
 
 
 def write_png(path, size, alpha):
-    rows = b""
-    for y in range(size - 1, -1, -1):  # PNG rows run top to bottom; our drawing y runs up
-        rows += b"\0" + b"".join(bytes((255, 255, 255, alpha[y * size + x])) for x in range(size))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    # PNG rows run top to bottom; our drawing y runs up.
+    rows = [[(255, 255, 255, alpha[y * size + x]) for x in range(size)] for y in range(size - 1, -1, -1)]
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png(size, size, rows))
 
 
 def render(size, inside):

@@ -2,9 +2,9 @@
 # A white disc with a dark curved arrow turning back, 128 x 128 pixels, antialiased; the button's
 # renderer tints it.
 import math
-import struct
 import sys
-import zlib
+
+from png_rgba import png
 
 SIZE = 128
 SAMPLES = 4  # per axis, per pixel
@@ -62,15 +62,6 @@ def pixel(px, py, head):
     t = arrow / disc
     rgb = tuple(round(d + (a - d) * t) for d, a in zip(DISC, ARROW))
     return rgb + (round(255 * disc / n),)
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def main():

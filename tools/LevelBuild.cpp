@@ -27,6 +27,11 @@ using Layout = std::vector<std::int32_t>;
 
 // One cube length: the step between neighbouring cube cells.
 constexpr double kCubeStep = 3.25;
+// The world place of a grid cell's centre: cell 0 0 0 at the origin, one cube length apart.
+engine::Vec3 CellWorld(const std::array<int, 3>& cell) {
+  return {static_cast<float>(cell[0] * kCubeStep), static_cast<float>(cell[1] * kCubeStep),
+          static_cast<float>(cell[2] * kCubeStep)};
+}
 // A side stands 1.5 from its cube's centre; shapes and resting blocks 0.125 in front of the side.
 constexpr double kSideOffset = 1.5;
 constexpr double kStandOff = 0.125;
@@ -814,8 +819,7 @@ class Reader {
 
   // A piece on the mover's face plane at the cell: where the mover's side stands when it rests there.
   static engine::Vec3 MoverPlace(const Mover& m, const std::array<int, 3>& cell) {
-    return engine::Vec3(static_cast<float>(cell[0] * kCubeStep), static_cast<float>(cell[1] * kCubeStep),
-                        static_cast<float>(cell[2] * kCubeStep)) +
+    return CellWorld(cell) +
            kFaces[m.face].normal * static_cast<float>(kSideOffset);
   }
 
@@ -1027,8 +1031,7 @@ json SideShapeNode(const std::string& shape) {
 }
 
 engine::Vec3 CubeWorld(const Cube& c) {
-  return {static_cast<float>(c.cell[0] * kCubeStep), static_cast<float>(c.cell[1] * kCubeStep),
-          static_cast<float>(c.cell[2] * kCubeStep)};
+  return CellWorld(c.cell);
 }
 
 // The node a cube of its own stands under: Level, or the turntable of the rotator that turns it.
@@ -1043,11 +1046,8 @@ std::string CubePath(const Level& level, const Cube& c) {
 }
 
 engine::Vec3 RotatorWorld(const Rotator& r) {
-  return {static_cast<float>(r.cell[0] * kCubeStep), static_cast<float>(r.cell[1] * kCubeStep),
-          static_cast<float>(r.cell[2] * kCubeStep)};
+  return CellWorld(r.cell);
 }
-
-void OuterSideFields(const Level& level, const Cube& c, json& overrides);
 
 // Each side of an outer cube as it faces when the level starts: the unit direction from the parent
 // cube's centre to the side (directionToParent), and on the side that points away from the parent,
@@ -1133,8 +1133,7 @@ json CubeNode(const Level& level, const Cube& c) {
 std::vector<json> BlockMarks(const Level& level, const Block& b) {
   const Face& f = kFaces[b.face];
   // The block's cell: its cube's, or that of the place on a movable side's beams it is shaped for.
-  const engine::Vec3 cube{static_cast<float>(b.cell[0] * kCubeStep), static_cast<float>(b.cell[1] * kCubeStep),
-                          static_cast<float>(b.cell[2] * kCubeStep)};
+  const engine::Vec3 cube = CellWorld(b.cell);
   const engine::Vec3 rest = cube + f.normal * static_cast<float>(kSideOffset + kStandOff);
   const engine::Quat blockRot = engine::Mul(engine::Euler(f.euler), engine::Euler(0, -90, 0));
   const engine::Quat toBlock = engine::Inverse(blockRot);
@@ -1239,8 +1238,7 @@ json GroupNode(const Level& level, const Group& g) {
 
   auto restingPlace = [&](const Block& b) {
     const Face& f = kFaces[b.face];
-    const engine::Vec3 cell{static_cast<float>(b.cell[0] * kCubeStep), static_cast<float>(b.cell[1] * kCubeStep),
-                            static_cast<float>(b.cell[2] * kCubeStep)};
+    const engine::Vec3 cell = CellWorld(b.cell);
     return cell + f.normal * static_cast<float>(kSideOffset + kStandOff);
   };
   const engine::Vec3 first = restingPlace(g.blocks.front());
@@ -1303,8 +1301,7 @@ json MoverNode(const Mover& m) {
   json node = json::object();
   node["prefab"] = "MovableSide";
   node["name"] = m.name;
-  const engine::Vec3 at = engine::Vec3(static_cast<float>(m.cell[0] * kCubeStep), static_cast<float>(m.cell[1] * kCubeStep),
-                                       static_cast<float>(m.cell[2] * kCubeStep)) +
+  const engine::Vec3 at = CellWorld(m.cell) +
                           f.normal * static_cast<float>(kSideOffset);
   node["position"] = Vec(at);
   node["rotation"] = Vec(f.euler);
@@ -1549,8 +1546,7 @@ void Check(const Level& level) {
   };
   Arrangement start;
   for (const Mover& m : level.movers)
-    start.push_back(engine::Vec3(static_cast<float>(m.cell[0] * kCubeStep), static_cast<float>(m.cell[1] * kCubeStep),
-                                 static_cast<float>(m.cell[2] * kCubeStep)) +
+    start.push_back(CellWorld(m.cell) +
                     kFaces[m.face].normal * static_cast<float>(kSideOffset));
   std::vector<Arrangement> queue{start};
   std::vector<std::vector<long long>> seen{key(start)};
